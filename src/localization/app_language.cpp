@@ -1,0 +1,56 @@
+#include "localization/app_language.h"
+
+#include "platform/localized_string.h"
+#include "platform/user_defaults.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array languages{AppLanguage::system, AppLanguage::en, AppLanguage::nl};
+
+platform::Locale localeFor(AppLanguage language) {
+    if (language == AppLanguage::system) {
+        return platform::Locale::autoupdatingCurrentLocale();
+    }
+    return platform::Locale::localeWithLocaleIdentifier(std::string(rawValue(language)));
+}
+
+} // namespace
+
+std::string_view rawValue(AppLanguage language) {
+    constexpr std::array<std::string_view, 3> raw{"system", "en", "nl"};
+    return raw.at(static_cast<std::size_t>(language));
+}
+
+AppLanguage currentAppLanguage() {
+    const std::string stored =
+        platform::UserDefaults::standardUserDefaults().stringForKey("appLanguage").value_or("");
+    for (const AppLanguage language : languages) {
+        if (rawValue(language) == stored) {
+            return language;
+        }
+    }
+    return AppLanguage::system;
+}
+
+platform::Bundle localizedBundle() {
+    const AppLanguage language = currentAppLanguage();
+    const platform::Bundle mainBundle = platform::Bundle::mainBundle();
+    if (language == AppLanguage::system) {
+        return mainBundle;
+    }
+    const std::string resource = localeFor(language).localeIdentifier();
+    const auto path = mainBundle.pathForResource(resource, "lproj");
+    if (!path) {
+        return mainBundle;
+    }
+    return platform::Bundle::initWithPath(*path).value_or(mainBundle);
+}
+
+std::string localizedText(const std::string& englishText) {
+    const std::string& key = englishText;
+    const platform::Bundle bundle = localizedBundle();
+    const platform::Locale locale = localeFor(currentAppLanguage());
+    return platform::localizedString(key, englishText, bundle, locale);
+}

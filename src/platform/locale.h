@@ -1,0 +1,27 @@
+// Locales by identifier, and the user's current one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Locale {
+  public:
+    static Locale localeWithLocaleIdentifier(std::string identifier);
+    // Follows the user's settings: its identifier is read when asked.
+    static Locale autoupdatingCurrentLocale();
+    std::string localeIdentifier() const;
+
+  private:
+    Locale(std::string identifier, bool autoupdating)
+        : identifier_(std::move(identifier)), autoupdating_(autoupdating) {}
+    std::string identifier_;
+    bool autoupdating_;
+};
+
+// The user's languages in the C library's order of preference (LANGUAGE, then
+// LC_ALL, LC_MESSAGES, LANG), each reduced to its language code.
+std::vector<std::string> preferredLanguages();
+
+} // namespace platform

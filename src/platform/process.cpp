@@ -1,0 +1,74 @@
+#include "platform/process.h"
+
+#include "platform/unicode.h"
+
+#include <QtGlobal>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Toolkit diagnostics are dropped. A fatal one (no display, a lost display
+// connection) would abort with a core; it ends the run like a cancel instead.
+void dropMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) {
+        _exit(1);
+    }
+}
+
+// Libraries below the toolkit (xcb, fontconfig, D-Bus) write to the descriptor
+// directly, so standard error itself is pointed at /dev/null.
+void silenceStandardError() {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+}
+
+// A password prompt keeps its secret out of core files and out of reach of
+// other processes of the same user (ptrace, /proc/PID/mem).
+void forbidCoreDumps() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+extern "C" void endAsCancelled(int) { _exit(1); }
+
+// Being told to stop while the dialog is open is a cancel: nothing on
+// standard output, status 1.
+void cancelOnTermination() {
+    struct sigaction action {};
+    action.sa_handler = endAsCancelled;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace
+
+void prepareProcess() {
+    qInstallMessageHandler(dropMessage);
+    silenceStandardError();
+    forbidCoreDumps();
+    cancelOnTermination();
+}
+
+std::vector<std::string> processArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(decodeUtf8Lossy(argv[i]));
+    }
+    return arguments;
+}
+
+void exitProcess(int status) { _exit(status); }
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#include "platform/standard_output.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform {
+
+FileHandle FileHandle::fileHandleWithStandardOutput() { return FileHandle(STDOUT_FILENO); }
+
+bool FileHandle::writeData(std::string_view bytes) const {
+    // A reader that has gone must end the run with a status, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The caller gave us a non-blocking descriptor: wait until it drains.
+            pollfd ready{descriptor_, POLLOUT, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/user_defaults.h"
+
+#include "platform/environment.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string homeDirectory() {
+    if (const auto home = environmentValue("HOME"); home && !home->empty()) {
+        return *home;
+    }
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// The XDG base directory rule: a relative XDG_CONFIG_HOME is ignored.
+std::string configDirectory() {
+    if (const auto config = environmentValue("XDG_CONFIG_HOME"); config && config->starts_with('/')) {
+        return *config;
+    }
+    return homeDirectory() + "/.config";
+}
+
+} // namespace
+
+// The file QSettings uses for organisation "Tamsel", application "Tamsel".
+UserDefaults UserDefaults::standardUserDefaults() {
+    return UserDefaults(configDirectory() + "/Tamsel/Tamsel.conf");
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    // A QSettings object of its own for each read: nothing is cached, and it is
+    // never written back since nothing is set on it.
+    const QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
+    const QVariant value = settings.value(QString::fromStdString(key));
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+} // namespace platform

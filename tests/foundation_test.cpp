@@ -1,0 +1,291 @@
+#include "platform/bundle.h"
+#include "platform/environment.h"
+#include "platform/file_text.h"
+#include "platform/locale.h"
+#include "platform/localized_string.h"
+#include "platform/standard_output.h"
+#include "platform/text.h"
+#include "platform/unicode.h"
+#include "platform/user_defaults.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+// --- UTF-8 -----------------------------------------------------------------
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::string decoded;
+};
+
+class LossyDecoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(LossyDecoding, ReplacesEachIllFormedSequence) {
+    EXPECT_EQ(decodeUtf8Lossy(GetParam().bytes), GetParam().decoded);
+    EXPECT_EQ(isValidUtf8(GetParam().bytes), GetParam().bytes == GetParam().decoded);
+}
+
+const std::string fffd = "\uFFFD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, LossyDecoding,
+    testing::Values(DecodeCase{"ascii", "Password:", "Password:"},
+                    DecodeCase{"twoToFourBytes", "\u00e9\u20ac\U0001F600", "\u00e9\u20ac\U0001F600"},
+                    DecodeCase{"loneContinuation", "a\x80z", "a" + fffd + "z"},
+                    DecodeCase{"truncatedSequence", "a\xE2\x82", "a" + fffd},
+                    DecodeCase{"truncatedThenAscii", "\xE2\x82z", fffd + "z"},
+                    DecodeCase{"overlong", "\xC0\xAF", fffd + fffd},
+                    DecodeCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+                    DecodeCase{"pastMaximum", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+                    DecodeCase{"invalidLead", "\xFF", fffd},
+                    DecodeCase{"embeddedNul", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Trimming, case, lines ---------------------------------------------------
+
+struct TrimCase {
+    const char* name;
+    std::string text;
+    std::string trimmed;
+};
+
+class InlineWhitespace : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(InlineWhitespace, TrimsTabAndSpaceSeparatorsOnly) {
+    EXPECT_EQ(trimmingInlineWhitespace(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, InlineWhitespace,
+    testing::Values(TrimCase{"nothingToTrim", "a b", "a b"},
+                    TrimCase{"spacesAndTabs", " \t a b\t ", "a b"},
+                    TrimCase{"allSpaceSeparators",
+                             "\u00a0\u1680\u2000\u2005\u200a\u202f\u205f\u3000x\u3000", "x"},
+                    TrimCase{"lineBreaksStay", "\nx\r", "\nx\r"},
+                    TrimCase{"paragraphSeparatorStays", "\u2029x", "\u2029x"},
+                    TrimCase{"zeroWidthSpaceIsNotZs", "\u200bx", "\u200bx"},
+                    TrimCase{"onlyBlanks", " \t\u00a0", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lowercasing, IsUnicodeAndIgnoresTheLocale) {
+    const ScopedEnvironment turkish("LC_ALL", "tr_TR.UTF-8");
+    EXPECT_EQ(lowercased("PASSWORD \u00c9\u0394 I"), "password \u00e9\u03b4 i");
+}
+
+TEST(Lines, SplitAtEveryLineBreakAndDropEmptyOnes) {
+    const std::vector<std::string> expected{"a", "b", "c", "d", "e", "f", "g"};
+    EXPECT_EQ(nonEmptyLines("a\r\nb\n\nc\rd\u0085e\u2028f\u2029\x0b\x0cg\n"), expected);
+    EXPECT_TRUE(nonEmptyLines("\n\r\n").empty());
+}
+
+// --- Files -------------------------------------------------------------------
+
+TEST(FileAsText, FailsOnAbsenceDirectoriesAndIllFormedBytes) {
+    const TempDir dir;
+    EXPECT_EQ(contentsOfFileAsText(dir.write("ok", "caf\u00e9\n").string()), "caf\u00e9\n");
+    EXPECT_EQ(contentsOfFileAsText(dir.write("empty", "").string()), "");
+    EXPECT_FALSE(contentsOfFileAsText((dir.path() / "absent").string()));
+    EXPECT_FALSE(contentsOfFileAsText(dir.path().string()));
+    EXPECT_FALSE(contentsOfFileAsText(dir.write("latin1", "caf\xe9").string()));
+    EXPECT_EQ(contentsOfFile(dir.write("bytes", "caf\xe9").string()), "caf\xe9");
+}
+
+TEST(FileAsText, AFifoInTheFilesPlaceDoesNotBlock) {
+    const TempDir dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(contentsOfFileAsText(fifo));
+}
+
+// --- Environment ---------------------------------------------------------------
+
+TEST(Environment, GivesTheValueAsReceivedOrNothing) {
+    const ScopedEnvironment set("TAMSEL_TEST_VALUE", " a\tb\n");
+    const ScopedEnvironment empty("TAMSEL_TEST_EMPTY", "");
+    const ScopedEnvironment bad("TAMSEL_TEST_BAD", "x\xff");
+    const ScopedEnvironment unset("TAMSEL_TEST_UNSET", nullptr);
+    EXPECT_EQ(environmentValue("TAMSEL_TEST_VALUE"), " a\tb\n");
+    EXPECT_EQ(environmentValue("TAMSEL_TEST_EMPTY"), "");
+    EXPECT_EQ(environmentValue("TAMSEL_TEST_BAD"), "x\uFFFD");
+    EXPECT_FALSE(environmentValue("TAMSEL_TEST_UNSET"));
+    EXPECT_FALSE(environmentValue("tamsel_test_value"));
+}
+
+// --- User defaults -------------------------------------------------------------
+
+struct DefaultsCase {
+    const char* name;
+    std::string file;
+    std::optional<std::string> value;
+};
+
+class UserDefaultsFile : public testing::TestWithParam<DefaultsCase> {};
+
+TEST_P(UserDefaultsFile, GivesOneTextOrNothing) {
+    const TempDir dir;
+    const auto path = dir.write("Tamsel/Tamsel.conf", GetParam().file);
+    EXPECT_EQ(UserDefaults(path.string()).stringForKey("appLanguage"), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UserDefaultsFile,
+    testing::Values(DefaultsCase{"plain", "[General]\nappLanguage=nl\n", "nl"},
+                    DefaultsCase{"quoted", "[General]\nappLanguage=\"en\"\n", "en"},
+                    DefaultsCase{"withOtherKeys", "[General]\na=1\nappLanguage=system\nb=2\n", "system"},
+                    DefaultsCase{"absentKey", "[General]\nother=nl\n", std::nullopt},
+                    DefaultsCase{"otherGroup", "[Window]\nappLanguage=nl\n", std::nullopt},
+                    DefaultsCase{"list", "[General]\nappLanguage=en, nl\n", std::nullopt},
+                    DefaultsCase{"empty", "", std::nullopt},
+                    DefaultsCase{"binary", std::string("\x00\xff\xfe[\x01=", 6), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserDefaults, StandardFileFollowsXdgConfigHomeAndIsReadAfresh) {
+    const TempDir dir;
+    const ScopedEnvironment config("XDG_CONFIG_HOME", dir.path().c_str());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().stringForKey("appLanguage"));
+    dir.write("Tamsel/Tamsel.conf", "[General]\nappLanguage=nl\n");
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("appLanguage"), "nl");
+    const auto file = dir.write("Tamsel/Tamsel.conf", "[General]\nappLanguage=en\n");
+    // An edit a moment later: the reader notices a change by time or size.
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("appLanguage"), "en");
+}
+
+TEST(UserDefaults, ReadingCreatesNothing) {
+    const TempDir dir;
+    const ScopedEnvironment config("XDG_CONFIG_HOME", dir.path().c_str());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().stringForKey("appLanguage"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(UserDefaults, RelativeXdgConfigHomeFallsBackToHome) {
+    const TempDir dir;
+    const ScopedEnvironment home("HOME", dir.path().c_str());
+    const ScopedEnvironment config("XDG_CONFIG_HOME", "relative");
+    dir.write(".config/Tamsel/Tamsel.conf", "[General]\nappLanguage=nl\n");
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("appLanguage"), "nl");
+}
+
+// --- Locales and the user's languages --------------------------------------
+
+struct LanguagesCase {
+    const char* name;
+    const char* language;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    std::vector<std::string> expected;
+};
+
+class UserLanguages : public testing::TestWithParam<LanguagesCase> {};
+
+TEST_P(UserLanguages, FollowTheCLibrarysOrder) {
+    const auto& c = GetParam();
+    const ScopedEnvironment language("LANGUAGE", c.language);
+    const ScopedEnvironment all("LC_ALL", c.lcAll);
+    const ScopedEnvironment messages("LC_MESSAGES", c.lcMessages);
+    const ScopedEnvironment lang("LANG", c.lang);
+    EXPECT_EQ(preferredLanguages(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, UserLanguages,
+    testing::Values(
+        LanguagesCase{"nothingSet", nullptr, nullptr, nullptr, nullptr, {}},
+        LanguagesCase{"langOnly", nullptr, nullptr, nullptr, "nl_NL.UTF-8", {"nl"}},
+        LanguagesCase{"lcAllBeatsLang", nullptr, "de_DE.UTF-8", nullptr, "nl_NL.UTF-8", {"de"}},
+        LanguagesCase{"lcMessagesBeatsLang", nullptr, nullptr, "fr_FR", "nl_NL", {"fr"}},
+        LanguagesCase{"languageListFirst", "fy:nl_BE", nullptr, nullptr, "en_GB.UTF-8",
+                      {"fy", "nl", "en"}},
+        LanguagesCase{"cLocaleNamesNoLanguage", "", "C.UTF-8", nullptr, nullptr, {}},
+        LanguagesCase{"modifier", nullptr, nullptr, nullptr, "nl_NL@euro", {"nl"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Locale, IdentifierReadsBackAndTheCurrentOneFollowsChanges) {
+    EXPECT_EQ(Locale::localeWithLocaleIdentifier("nl").localeIdentifier(), "nl");
+    const ScopedEnvironment all("LC_ALL", nullptr);
+    const ScopedEnvironment messages("LC_MESSAGES", nullptr);
+    const Locale current = Locale::autoupdatingCurrentLocale();
+    const ScopedEnvironment dutch("LANG", "nl_NL.UTF-8");
+    EXPECT_EQ(current.localeIdentifier(), "nl_NL");
+    const ScopedEnvironment english("LANG", "en_US.UTF-8");
+    EXPECT_EQ(current.localeIdentifier(), "en_US");
+}
+
+// --- Bundles and the lookup ------------------------------------------------------
+
+class BundleLookup : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir.write("en.lproj/Localizable.strings", "\"Cancel\" = \"Cancel (en)\";");
+        dir.write("nl.lproj/Localizable.strings", "\"Cancel\" = \"Annuleren\";");
+    }
+    std::string lookUp(const Bundle& bundle, const std::string& key) const {
+        return localizedString(key, key, bundle, Locale::localeWithLocaleIdentifier("nl"));
+    }
+    Bundle bundle() const { return *Bundle::initWithPath(dir.path().string()); }
+
+    TempDir dir;
+    ScopedEnvironment language{"LANGUAGE", nullptr};
+    ScopedEnvironment all{"LC_ALL", nullptr};
+    ScopedEnvironment messages{"LC_MESSAGES", nullptr};
+};
+
+TEST_F(BundleLookup, OpensOnlyDirectoriesAndFindsLanguageFolders) {
+    EXPECT_FALSE(Bundle::initWithPath((dir.path() / "absent").string()));
+    EXPECT_FALSE(Bundle::initWithPath((dir.path() / "en.lproj/Localizable.strings").string()));
+    EXPECT_EQ(bundle().pathForResource("nl", "lproj"), (dir.path() / "nl.lproj").string());
+    EXPECT_FALSE(bundle().pathForResource("de", "lproj"));
+    EXPECT_FALSE(bundle().pathForResource("../" + dir.path().filename().string() + "/nl", "lproj"));
+}
+
+TEST_F(BundleLookup, MainBundlePicksTheUsersLanguageThenEnglish) {
+    {
+        const ScopedEnvironment dutch("LANG", "nl_NL.UTF-8");
+        EXPECT_EQ(lookUp(bundle(), "Cancel"), "Annuleren");
+    }
+    {
+        const ScopedEnvironment german("LANG", "de_DE.UTF-8");
+        EXPECT_EQ(lookUp(bundle(), "Cancel"), "Cancel (en)");
+    }
+    const ScopedEnvironment list("LANGUAGE", "de:nl");
+    EXPECT_EQ(lookUp(bundle(), "Cancel"), "Annuleren");
+}
+
+TEST_F(BundleLookup, LanguageFolderBundleUsesItsOwnTable) {
+    const auto dutch = Bundle::initWithPath((dir.path() / "nl.lproj").string());
+    ASSERT_TRUE(dutch);
+    const ScopedEnvironment english("LANG", "en_US.UTF-8");
+    EXPECT_EQ(lookUp(*dutch, "Cancel"), "Annuleren");
+}
+
+TEST_F(BundleLookup, FallsBackToTheKey) {
+    const ScopedEnvironment dutch("LANG", "nl_NL.UTF-8");
+    EXPECT_EQ(lookUp(bundle(), "Missing key"), "Missing key");
+    dir.write("nl.lproj/Localizable.strings", "\"Cancel\" = \"Annuleren\""); // no semicolon
+    EXPECT_EQ(lookUp(bundle(), "Cancel"), "Cancel");
+    std::filesystem::remove(dir.path() / "nl.lproj/Localizable.strings");
+    EXPECT_EQ(lookUp(bundle(), "Cancel"), "Cancel");
+    const TempDir emptyDir;
+    EXPECT_EQ(lookUp(*Bundle::initWithPath(emptyDir.path().string()), "Cancel"), "Cancel");
+}
+
+TEST(MainBundle, IsBesideTheExecutableWhateverTheWorkingDirectory) {
+    const auto before = std::filesystem::current_path();
+    const std::string expected = Bundle::mainBundle().bundlePath();
+    std::filesystem::current_path("/");
+    const ScopedEnvironment home("HOME", "/nonexistent");
+    EXPECT_EQ(Bundle::mainBundle().bundlePath(), expected);
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_directory(expected + "/en.lproj"));
+    EXPECT_TRUE(std::filesystem::is_directory(expected + "/nl.lproj"));
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "call_log.h"
+#include "main/launch_sequence.h"
+#include "standins.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// --- Is the caller's prompt worth showing? -------------------------------------
+
+struct PromptCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> sudoPrompt;
+};
+
+class SudoPrompt : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(SudoPrompt, GenericPromptIsDropped) {
+    EXPECT_EQ(sudoPromptFrom(GetParam().arguments), GetParam().sudoPrompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generic, SudoPrompt,
+    testing::Values(PromptCase{"noArguments", {}, std::nullopt},
+                    PromptCase{"password", {"Password:"}, std::nullopt},
+                    PromptCase{"blanksBefore", {" \t\u00a0Password:"}, std::nullopt},
+                    PromptCase{"upperCase", {"PASSWORD:"}, std::nullopt},
+                    PromptCase{"mixedCase", {"PassWord for admin:"}, std::nullopt},
+                    PromptCase{"plural", {"passwords"}, std::nullopt},
+                    PromptCase{"bareWord", {"password"}, std::nullopt},
+                    PromptCase{"furtherArgumentsIgnored", {"Password:", "Shown?"}, std::nullopt},
+                    PromptCase{"german", {"Passwort:"}, "Passwort:"},
+                    PromptCase{"sudoDefault", {"[sudo] password for x:"}, "[sudo] password for x:"},
+                    PromptCase{"enterPassword", {"Enter password:"}, "Enter password:"},
+                    PromptCase{"lineFeedFirst", {"\nPassword:"}, "\nPassword:"},
+                    PromptCase{"empty", {""}, ""},
+                    PromptCase{"onlySpaces", {"   "}, "   "},
+                    PromptCase{"keptAsPassed", {"  Unlock Key  "}, "  Unlock Key  "},
+                    PromptCase{"looksLikeAnOption", {"-platform"}, "-platform"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The whole run, in a child process ----------------------------------------------
+
+struct RunResult {
+    std::string output;
+    int status = -1; // exit status, or -signal
+    std::vector<std::string> calls;
+};
+
+enum class Stdout { pipe, closed, readerGone, nonBlockingPipe };
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+[[noreturn]] void runChild(std::vector<std::string> arguments, Stdout mode, int out, int trace) {
+    mirrorCallsTo(trace);
+    if (mode == Stdout::closed) {
+        close(STDOUT_FILENO);
+    } else {
+        dup2(out, STDOUT_FILENO);
+    }
+    if (mode == Stdout::nonBlockingPipe) {
+        fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+    }
+    arguments.insert(arguments.begin(), "tamsel-askpass");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    runLaunchSequence(static_cast<int>(arguments.size()), argv.data());
+}
+
+RunResult launch(std::vector<std::string> arguments, std::optional<PromptAction> action,
+           std::optional<std::string> answer, Stdout mode = Stdout::pipe) {
+    int out[2];
+    int trace[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(trace), 0);
+    if (mode == Stdout::readerGone) {
+        close(out[0]);
+    }
+    standin::environmentAction() = action;
+    standin::promptAnswer() = std::move(answer);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(trace[0]);
+        runChild(std::move(arguments), mode, out[1], trace[1]);
+    }
+    close(out[1]);
+    close(trace[1]);
+    RunResult run;
+    if (mode != Stdout::readerGone) {
+        if (mode == Stdout::nonBlockingPipe) {
+            usleep(100000); // let the child meet a full pipe first
+        }
+        run.output = readAll(out[0]);
+        close(out[0]);
+    }
+    run.calls = splitLines(readAll(trace[0]));
+    close(trace[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return run;
+}
+
+struct LaunchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<PromptAction> action;
+    std::optional<std::string> answer;
+    std::string output;
+    int status;
+    std::vector<std::string> calls;
+};
+
+class LaunchSequence : public testing::TestWithParam<LaunchCase> {};
+
+TEST_P(LaunchSequence, GivesTheLineAndTheStatus) {
+    const auto& c = GetParam();
+    const RunResult run = launch(c.arguments, c.action, c.answer);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.calls, c.calls);
+}
+
+const std::string update = "messageForAction -> message 0";
+const std::string restore = "messageForAction -> message 4";
+const std::string env = "actionFromEnvironment";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LaunchSequence,
+    testing::Values(
+        LaunchCase{"okWritesTheLine", {"Password:"}, std::nullopt, "hunter2", "hunter2\n", 0,
+                   {env, update, "showPasswordPrompt(message 0)"}},
+        LaunchCase{"okEmptyWritesALoneLineFeed", {}, std::nullopt, "", "\n", 0,
+                   {env, update, "showPasswordPrompt(message 0)"}},
+        LaunchCase{"nonAsciiAndSpacesKept", {}, std::nullopt, " p\u00e4\u20ac\U0001F600 ",
+                   " p\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80 \n", 0,
+                   {env, update, "showPasswordPrompt(message 0)"}},
+        LaunchCase{"cancelWritesNothing", {"Password:"}, std::nullopt, std::nullopt, "", 1,
+                   {env, update, "showPasswordPrompt(message 0)"}},
+        LaunchCase{"sudoPromptShownWithoutLookup", {"[sudo] password for x:"}, std::nullopt, "pw",
+                   "pw\n", 0, {env, "showPasswordPrompt([sudo] password for x:)"}},
+        LaunchCase{"emptyPromptIsShownEmpty", {""}, std::nullopt, std::nullopt, "", 1,
+                   {env, "showPasswordPrompt()"}},
+        LaunchCase{"actionBeatsThePrompt", {"[sudo] password for x:"}, PromptAction::restore, "pw",
+                   "pw\n", 0, {env, restore, "showPasswordPrompt(message 4)"}},
+        LaunchCase{"furtherArgumentsNeverRead", {"Password:", "Shown?"}, std::nullopt,
+                   std::nullopt, "", 1, {env, update, "showPasswordPrompt(message 0)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LaunchOutput, IllFormedArgumentIsShownWithReplacementCharacters) {
+    const RunResult run = launch({"caf\xe9 \xff"}, std::nullopt, std::nullopt);
+    EXPECT_EQ(run.calls.back(), "showPasswordPrompt(caf\uFFFD \uFFFD)");
+}
+
+TEST(LaunchOutput, LongLineReachesANonBlockingPipeWhole) {
+    const std::string password(1 << 20, 'x');
+    const RunResult run = launch({}, std::nullopt, password, Stdout::nonBlockingPipe);
+    EXPECT_EQ(run.output, password + "\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+// A failed write is no answer: status 1, and no SIGPIPE kills the process.
+TEST(LaunchOutput, FailedWriteEndsWithStatusOne) {
+    EXPECT_EQ(launch({}, std::nullopt, "pw", Stdout::closed).status, 1);
+    EXPECT_EQ(launch({}, std::nullopt, "pw", Stdout::readerGone).status, 1);
+}
+
+} // namespace

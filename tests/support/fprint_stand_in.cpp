@@ -1,0 +1,125 @@
+// A stand-in for fprintd on the bus named by DBUS_SYSTEM_BUS_ADDRESS, with
+// one reader whose answers the arguments choose:
+//
+//   enrolled=USER:FINGER,...   USER's prints (no fingers: an empty list)
+//   default-device=none        GetDefaultDevice fails with NoSuchDevice
+//   default-device=silent      GetDefaultDevice is never answered
+//   list=refuse                ListEnrolledFingers fails with PermissionDenied
+//   list=silent                ListEnrolledFingers is never answered
+//
+// A user without prints gets NoEnrolledPrints, as from fprintd. The line
+// "ready" on standard output says that the service name is owned.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QMap>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const QString managerPath = QStringLiteral("/net/reactivated/Fprint/Manager");
+const QString devicePath = QStringLiteral("/net/reactivated/Fprint/Device/0");
+
+struct Behaviour {
+    QMap<QString, QStringList> prints;
+    QString defaultDevice = QStringLiteral("answer");
+    QString list = QStringLiteral("answer");
+};
+
+Behaviour behaviourFrom(const QStringList& arguments) {
+    Behaviour behaviour;
+    for (const QString& argument : arguments) {
+        const QString key = argument.section(QLatin1Char('='), 0, 0);
+        const QString value = argument.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("enrolled")) {
+            behaviour.prints.insert(value.section(QLatin1Char(':'), 0, 0),
+                                    value.section(QLatin1Char(':'), 1)
+                                        .split(QLatin1Char(','), Qt::SkipEmptyParts));
+        } else if (key == QLatin1String("default-device")) {
+            behaviour.defaultDevice = value;
+        } else if (key == QLatin1String("list")) {
+            behaviour.list = value;
+        }
+    }
+    return behaviour;
+}
+
+QDBusMessage fprintError(const QDBusMessage& call, const char* name) {
+    return call.createErrorReply(QStringLiteral("net.reactivated.Fprint.Error.") +
+                                     QLatin1String(name),
+                                 QString::fromLatin1(name));
+}
+
+// Answers the manager and the one device; an unanswered call is simply
+// never replied to, as by a daemon that hangs.
+class FprintObjects final : public QDBusVirtualObject {
+  public:
+    explicit FprintObjects(Behaviour behaviour) : behaviour_(std::move(behaviour)) {}
+
+    QString introspect(const QString&) const override { return QString(); }
+
+    bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override {
+        if (isCall(call, managerPath, "Manager.GetDefaultDevice")) {
+            return answer(connection, behaviour_.defaultDevice, defaultDevice(call));
+        }
+        if (isCall(call, devicePath, "Device.ListEnrolledFingers")) {
+            return answer(connection, behaviour_.list, enrolledFingers(call));
+        }
+        return false;
+    }
+
+  private:
+    static bool isCall(const QDBusMessage& call, const QString& path, const char* method) {
+        return call.path() == path &&
+               call.interface() + QLatin1Char('.') + call.member() ==
+                   QLatin1String("net.reactivated.Fprint.") + QLatin1String(method);
+    }
+
+    static bool answer(const QDBusConnection& connection, const QString& mode,
+                       const QDBusMessage& reply) {
+        if (mode != QLatin1String("silent")) {
+            connection.send(reply);
+        }
+        return true;
+    }
+
+    QDBusMessage defaultDevice(const QDBusMessage& call) const {
+        if (behaviour_.defaultDevice == QLatin1String("none")) {
+            return fprintError(call, "NoSuchDevice");
+        }
+        return call.createReply(QVariant::fromValue(QDBusObjectPath(devicePath)));
+    }
+
+    QDBusMessage enrolledFingers(const QDBusMessage& call) const {
+        if (behaviour_.list == QLatin1String("refuse")) {
+            return fprintError(call, "PermissionDenied");
+        }
+        const QString user = call.arguments().value(0).toString();
+        if (!behaviour_.prints.contains(user)) {
+            return fprintError(call, "NoEnrolledPrints");
+        }
+        return call.createReply(behaviour_.prints.value(user));
+    }
+
+    Behaviour behaviour_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    FprintObjects objects(behaviourFrom(application.arguments().mid(1)));
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.registerVirtualObject(QStringLiteral("/net/reactivated/Fprint"), &objects,
+                                   QDBusConnection::SubPath) ||
+        !bus.registerService(QStringLiteral("net.reactivated.Fprint"))) {
+        return 1;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,105 @@
+#include "private_bus.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Only async-signal-safe calls between fork and exec: the test program has
+// threads (Qt's D-Bus thread among them).
+[[noreturn]] void runChild(pid_t parent, int output, char* const* argv) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(127);
+    }
+    const int empty = open("/dev/null", O_RDONLY);
+    dup2(empty, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    execv(argv[0], argv);
+    _exit(127);
+}
+
+std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory) {
+    const std::filesystem::path config = directory / "bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC"
+                             " \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:dir="
+                          << directory.string()
+                          << "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
+    return {TAMSEL_DBUS_DAEMON, "--config-file=" + config.string(), "--print-address", "--nofork"};
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        runChild(parent, pipeEnds[1], argv.data());
+    }
+    close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(output_);
+}
+
+std::optional<std::string> ChildProcess::firstLine(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{output_, POLLIN, 0};
+        char next = 0;
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
+            read(output_, &next, 1) != 1) {
+            return std::nullopt;
+        }
+        if (next == '\n') {
+            return line;
+        }
+        line += next;
+    }
+}
+
+PrivateBus::PrivateBus(const std::filesystem::path& directory)
+    : daemon_(busDaemonCommand(directory)),
+      address_(daemon_.firstLine(std::chrono::seconds(10)).value_or("")) {
+    if (address_.empty()) {
+        throw std::runtime_error("the bus daemon did not start");
+    }
+}

@@ -1,0 +1,41 @@
+// Helper processes for one test: a D-Bus daemon of the test's own, to stand
+// for the system bus, and services on it. Each ends with its object, and with
+// the test program if that dies first.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess {
+  public:
+    // Runs the program (an absolute path) with the arguments; its standard
+    // output is read through firstLine, its standard input is empty.
+    explicit ChildProcess(const std::vector<std::string>& command);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The first line that the child writes, without its line feed; nothing
+    // when it ends or stays silent for the timeout.
+    std::optional<std::string> firstLine(std::chrono::milliseconds timeout) const;
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+// A bus daemon listening in the directory, with no activatable services and
+// a policy that lets anyone own any name.
+class PrivateBus {
+  public:
+    explicit PrivateBus(const std::filesystem::path& directory);
+    const std::string& address() const { return address_; }
+
+  private:
+    ChildProcess daemon_;
+    std::string address_;
+};

@@ -1,0 +1,26 @@
+// Scripted answers of the stand-ins that take the place of the program's own
+// pieces in tests of their callers. Each records its calls in the call log.
+#pragma once
+
+#include "platform/biometry.h"
+#include "wording/prompt_action.h"
+
+#include <optional>
+#include <string>
+
+namespace standin {
+
+struct BiometryScript {
+    bool canEvaluate = true;
+    platform::BiometryType type = platform::BiometryType::touchID;
+};
+BiometryScript& biometry();
+
+// showPasswordPrompt's answer.
+std::optional<std::string>& promptAnswer();
+// actionFromEnvironment's answer.
+std::optional<PromptAction>& environmentAction();
+// shouldOfferTouchIDHint's answer.
+bool& offerHint();
+
+} // namespace standin
