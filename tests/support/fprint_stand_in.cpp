@@ -36,9 +36,9 @@ Behaviour behaviourFrom(const QStringList& arguments) {
         const QString key = argument.section(QLatin1Char('='), 0, 0);
         const QString value = argument.section(QLatin1Char('='), 1);
         if (key == QLatin1String("enrolled")) {
-            behaviour.prints.insert(value.section(QLatin1Char(':'), 0, 0),
-                                    value.section(QLatin1Char(':'), 1)
-                                        .split(QLatin1Char(','), Qt::SkipEmptyParts));
+            behaviour.prints.insert(
+                value.section(QLatin1Char(':'), 0, 0),
+                value.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts));
         } else if (key == QLatin1String("default-device")) {
             behaviour.defaultDevice = value;
         } else if (key == QLatin1String("list")) {

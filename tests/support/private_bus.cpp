@@ -1,11 +1,14 @@
 #include "private_bus.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,22 +21,27 @@ namespace {
     if (getppid() != parent) {
         _exit(127);
     }
-    const int empty = open("/dev/null", O_RDONLY);
+    const int empty = open("/dev/null", O_RDWR);
     dup2(empty, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
+    dup2(empty, STDERR_FILENO);
     execv(argv[0], argv);
     _exit(127);
 }
 
-std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory) {
+std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory,
+                                          PrivateBus::Socket socket) {
     const std::filesystem::path config = directory / "bus.conf";
+    const std::string listenAddress =
+        (socket == PrivateBus::Socket::abstract ? "unix:abstract=" : "unix:dir=") +
+        directory.string();
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC"
                              " \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                              "<busconfig>\n"
                              "  <type>session</type>\n"
-                             "  <listen>unix:dir="
-                          << directory.string()
+                             "  <listen>"
+                          << listenAddress
                           << "</listen>\n"
                              "  <auth>EXTERNAL</auth>\n"
                              "  <policy context=\"default\">\n"
@@ -96,10 +104,30 @@ std::optional<std::string> ChildProcess::firstLine(std::chrono::milliseconds tim
     }
 }
 
-PrivateBus::PrivateBus(const std::filesystem::path& directory)
-    : daemon_(busDaemonCommand(directory)),
+PrivateBus::PrivateBus(const std::filesystem::path& directory, Socket socket)
+    : daemon_(busDaemonCommand(directory, socket)),
       address_(daemon_.firstLine(std::chrono::seconds(10)).value_or("")) {
     if (address_.empty()) {
         throw std::runtime_error("the bus daemon did not start");
     }
+}
+
+SilentSocket::SilentSocket(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path) {
+        throw std::runtime_error("the silent bus's path is too long");
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 8) != 0) {
+        close(fd_);
+        throw std::runtime_error("the silent bus does not listen");
+    }
+}
+
+SilentSocket::~SilentSocket() {
+    close(fd_);
 }

@@ -13,7 +13,7 @@
 class ChildProcess {
   public:
     // Runs the program (an absolute path) with the arguments; its standard
-    // output is read through firstLine, its standard input is empty.
+    // output is read through firstLine, standard input and error are empty.
     explicit ChildProcess(const std::vector<std::string>& command);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -28,14 +28,29 @@ class ChildProcess {
     int output_ = -1;
 };
 
-// A bus daemon listening in the directory, with no activatable services and
-// a policy that lets anyone own any name.
+// A bus daemon with its configuration in the directory, no activatable
+// services and a policy that lets anyone own any name. It listens on a socket
+// in the directory, or on an abstract socket named after the directory.
 class PrivateBus {
   public:
-    explicit PrivateBus(const std::filesystem::path& directory);
+    enum class Socket { inDirectory, abstract };
+    explicit PrivateBus(const std::filesystem::path& directory,
+                        Socket socket = Socket::inDirectory);
     const std::string& address() const { return address_; }
 
   private:
     ChildProcess daemon_;
     std::string address_;
+};
+
+// A socket that takes connections and never answers: a bus that hangs.
+class SilentSocket {
+  public:
+    explicit SilentSocket(const std::filesystem::path& path);
+    ~SilentSocket();
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+
+  private:
+    int fd_ = -1;
 };
