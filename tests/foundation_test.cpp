@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 
 using namespace platform;
@@ -165,6 +167,19 @@ TEST(UserDefaults, ReadingCreatesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// Only a regular file is read; a FIFO would otherwise block the read forever.
+TEST(UserDefaults, SomethingElseInTheFilesPlaceGivesNothingAtOnce) {
+    const TempDir dir;
+    const auto fifo = dir.path() / "fifo.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "directory.conf");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "device.conf");
+    for (const char* name : {"fifo.conf", "directory.conf", "device.conf"}) {
+        EXPECT_FALSE(UserDefaults((dir.path() / name).string()).stringForKey("appLanguage"))
+            << name;
+    }
+}
+
 TEST(UserDefaults, RelativeXdgConfigHomeFallsBackToHome) {
     const TempDir dir;
     const ScopedEnvironment home("HOME", dir.path().c_str());
@@ -276,6 +291,66 @@ TEST_F(BundleLookup, FallsBackToTheKey) {
     const TempDir emptyDir;
     EXPECT_EQ(lookUp(*Bundle::initWithPath(emptyDir.path().string()), "Cancel"), "Cancel");
 }
+
+struct TableFileCase {
+    const char* name;
+    std::string (*bytes)(); // made only when the case runs: some are megabytes
+    std::string cancel;     // what "Cancel" shows as
+};
+
+class TableFile : public BundleLookup, public testing::WithParamInterface<TableFileCase> {};
+
+// A generous bound: it only tells a slow read from one that never ends.
+TEST_P(TableFile, BrokenShowsTheEnglishKeyAndHugeIsReadWhole) {
+    const ScopedEnvironment dutch("LANG", "nl_NL.UTF-8");
+    dir.write("nl.lproj/Localizable.strings", GetParam().bytes());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lookUp(bundle(), "Cancel"), GetParam().cancel);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+const std::string dutchCancel = "\"Cancel\" = \"Annuleren\";\n";
+
+std::string asciiAsUtf16LittleEndian(std::string_view text) {
+    std::string bytes;
+    for (const char c : text) {
+        bytes += {c, '\0'};
+    }
+    return bytes;
+}
+
+// Eight megabytes of entries before the one looked up.
+std::string hugeTableEndingWith(const std::string& last) {
+    std::string table;
+    for (int i = 0; table.size() < (8 << 20); ++i) {
+        table += "/* filler */ \"Key " + std::to_string(i) + "\" = \"Value\\U2014" +
+                 std::to_string(i) + "\";\n";
+    }
+    return table + last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, TableFile,
+    testing::Values(
+        TableFileCase{"truncatedInTheValue", [] { return dutchCancel.substr(0, 16); }, "Cancel"},
+        TableFileCase{"binary",
+                      [] {
+                          std::string bytes;
+                          for (int i = 0; i < 1024; ++i) {
+                              bytes += static_cast<char>(i * 37);
+                          }
+                          return bytes;
+                      },
+                      "Cancel"},
+        TableFileCase{"utf16WithoutByteOrderMark",
+                      [] { return asciiAsUtf16LittleEndian(dutchCancel); }, "Cancel"},
+        TableFileCase{"utf16WithByteOrderMark",
+                      [] { return "\xFF\xFE" + asciiAsUtf16LittleEndian(dutchCancel); },
+                      "Annuleren"},
+        TableFileCase{"huge", [] { return hugeTableEndingWith(dutchCancel); }, "Annuleren"},
+        TableFileCase{"hugeBrokenInItsLastEntry",
+                      [] { return hugeTableEndingWith(dutchCancel.substr(0, 20)); }, "Cancel"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainBundle, IsBesideTheExecutableWhateverTheWorkingDirectory) {
     const auto before = std::filesystem::current_path();

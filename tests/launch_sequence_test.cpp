@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -44,6 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
                     PromptCase{"keptAsPassed", {"  Unlock Key  "}, "  Unlock Key  "},
                     PromptCase{"looksLikeAnOption", {"-platform"}, "-platform"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A megabyte of prompt is kept byte for byte or dropped as the generic one,
+// with no step that grows faster than its length.
+TEST(SudoPromptLength, MegabyteIsKeptWholeOrDroppedQuickly) {
+    const std::string megabyte(1 << 20, 'x');
+    std::string noBreakSpaces;
+    for (int i = 0; i < (1 << 19); ++i) {
+        noBreakSpaces += "\u00a0";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sudoPromptFrom({megabyte}), megabyte);
+    EXPECT_EQ(sudoPromptFrom({noBreakSpaces + "x"}), noBreakSpaces + "x");
+    EXPECT_EQ(sudoPromptFrom({noBreakSpaces + "Password:"}), std::nullopt);
+    EXPECT_EQ(sudoPromptFrom({"Password:" + megabyte}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
 
 // --- The whole run, in a child process ----------------------------------------------
 
@@ -172,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {env, "showPasswordPrompt()"}},
         LaunchCase{"actionBeatsThePrompt", {"[sudo] password for x:"}, PromptAction::restore, "pw",
                    "pw\n", 0, {env, restore, "showPasswordPrompt(message 4)"}},
+        LaunchCase{"illFormedBytesAfterTheGenericPrompt", {"Password: \xff\xfe"}, std::nullopt,
+                   std::nullopt, "", 1, {env, update, "showPasswordPrompt(message 0)"}},
+        // A lone 0xA0 is no UTF-8, so not the no-break space Latin-1 makes of it.
+        LaunchCase{"latin1BlankBeforePasswordIsShown", {"\xa0Password:"}, std::nullopt,
+                   std::nullopt, "", 1, {env, "showPasswordPrompt(\uFFFDPassword:)"}},
         LaunchCase{"furtherArgumentsNeverRead", {"Password:", "Shown?"}, std::nullopt,
                    std::nullopt, "", 1, {env, update, "showPasswordPrompt(message 0)"}}),
     [](const auto& info) { return std::string(info.param.name); });

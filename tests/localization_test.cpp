@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 // Each test gets its own settings file and a neutral user locale.
@@ -12,8 +14,9 @@ class Settings : public testing::Test {
   protected:
     // The settings reader notices a new file by its time or size; each write
     // gets a later time, as a real edit a moment later would.
-    void setAppLanguage(const std::string& line) {
-        const auto file = dir.write("Tamsel/Tamsel.conf", "[General]\n" + line + "\n");
+    void setAppLanguage(const std::string& line) { writeSettings("[General]\n" + line + "\n"); }
+    void writeSettings(std::string_view bytes) {
+        const auto file = dir.write("Tamsel/Tamsel.conf", bytes);
         std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                    std::chrono::seconds(++writes));
     }
@@ -58,7 +61,63 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{"trailingBlank", "appLanguage=\"nl \"", AppLanguage::system},
                     LanguageCase{"spelledOut", "appLanguage=Dutch", AppLanguage::system},
                     LanguageCase{"empty", "appLanguage=", AppLanguage::system},
-                    LanguageCase{"list", "appLanguage=nl, en", AppLanguage::system}),
+                    LanguageCase{"list", "appLanguage=nl, en", AppLanguage::system},
+                    // A list of the one text "nl", and bytes: neither is a text.
+                    LanguageCase{"oneElementList",
+                                 R"x(appLanguage=@Variant(\0\0\0\v\0\0\0\x1\0\0\0\x4\0n\0l))x",
+                                 AppLanguage::system},
+                    LanguageCase{"byteArray", "appLanguage=@ByteArray(nl)", AppLanguage::system}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whole settings files that no user means: the choice falls back, or, for a
+// sound file that is merely huge, is still found; in bounded time either way.
+struct SettingsFileCase {
+    const char* name;
+    std::string (*bytes)(); // made only when the case runs: some are megabytes
+    AppLanguage expected;
+};
+
+class SettingsFile : public Settings, public testing::WithParamInterface<SettingsFileCase> {};
+
+TEST_P(SettingsFile, GivesTheChoiceOrSystemWithoutHanging) {
+    writeSettings(GetParam().bytes());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(currentAppLanguage(), GetParam().expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Bytes of every value, in a scrambled order, repeated to the size.
+std::string junk(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + (i >> 8)) & 0xFF);
+    }
+    return bytes;
+}
+
+// Four megabytes of other keys on either side of the line.
+std::string manyKeysAround(const std::string& line) {
+    std::string keys;
+    for (int i = 0; keys.size() < (4 << 20); ++i) {
+        keys += "recent" + std::to_string(i) + "=/Applications/App " + std::to_string(i) + ".app\n";
+    }
+    return "[General]\n" + keys + line + "\n" + keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SettingsFile,
+    testing::Values(SettingsFileCase{"binary", [] { return junk(64 << 10); }, AppLanguage::system},
+                    SettingsFileCase{"fiftyMegabytesOfJunk", [] { return junk(50 << 20); },
+                                     AppLanguage::system},
+                    SettingsFileCase{"hugeValueBesideIt",
+                                     [] {
+                                         return "[General]\nappLanguage=nl\nnotes=" +
+                                                std::string(20 << 20, 'n');
+                                     },
+                                     AppLanguage::nl},
+                    SettingsFileCase{"eightMegabytesOfOtherKeys",
+                                     [] { return manyKeysAround("appLanguage=nl"); },
+                                     AppLanguage::nl}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Looking texts up in the program's own tables -------------------------------------------
@@ -164,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NoActionCase{"trailingLineFeed", "startup\n"},
                     NoActionCase{"longerWord", "updates"}, NoActionCase{"shorterWord", "uninstal"},
                     NoActionCase{"twoJoined", "update,trash"},
-                    NoActionCase{"illFormedUtf8", "upd\xffte"}),
+                    NoActionCase{"illFormedUtf8", "upd\xffte"},
+                    NoActionCase{"illFormedByteAtTheEnd", "update\xff"},
+                    NoActionCase{"overlongLetter", "upd\xc1\xa1te"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ActionFromEnvironment, AbsentOrDifferentlyCasedNameGivesNone) {

@@ -1,7 +1,12 @@
+#include "platform/bundle.h"
+#include "platform/file_text.h"
 #include "platform/strings_table.h"
+#include "platform/unicode.h"
 
 #include <gtest/gtest.h>
 
+using platform::Bundle;
+using platform::contentsOfFile;
 using platform::parseStringsTable;
 using platform::StringsTable;
 
@@ -21,6 +26,19 @@ std::string utf16(std::u16string_view text, bool bigEndian) {
         bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     }
     return bytes;
+}
+
+std::u16string codePointsAsUtf16(std::string_view utf8) {
+    std::u16string units;
+    for (const char32_t c : platform::codePoints(utf8)) {
+        if (c < 0x10000) {
+            units += static_cast<char16_t>(c);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
 }
 
 class ReadableTables : public testing::TestWithParam<TableCase> {};
@@ -79,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenCase{"binary", std::string("\x00\x01\x02\xFF", 4)},
                     BrokenCase{"utf16WithoutByteOrderMark", std::string("\"\0k\0\"\0", 6)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A table cut short anywhere (a write broken off, a full disk) is no table,
+// or, cut between entries, the entries before the cut: never half an entry.
+TEST(StringsTableTruncated, NeverGivesHalfAnEntry) {
+    for (const char* language : {"en", "nl"}) {
+        const std::string path =
+            Bundle::mainBundle().bundlePath() + "/" + language + ".lproj/Localizable.strings";
+        const auto utf8 = contentsOfFile(path);
+        ASSERT_TRUE(utf8) << path;
+        const auto full = parseStringsTable(*utf8);
+        ASSERT_TRUE(full && !full->empty()) << path;
+        for (const std::string& bytes : {*utf8, utf16(codePointsAsUtf16(*utf8), false)}) {
+            for (std::size_t length = 0; length < bytes.size(); ++length) {
+                const auto cut = parseStringsTable(bytes.substr(0, length));
+                for (const auto& [key, value] : cut.value_or(StringsTable{})) {
+                    const auto entry = full->find(key);
+                    ASSERT_TRUE(entry != full->end() && entry->second == value)
+                        << language << " cut at " << length << ": " << key << " = " << value;
+                }
+            }
+        }
+    }
+}
 
 TEST(StringsTableUtf16, OddLengthOrLoneSurrogateIsNoTable) {
     EXPECT_FALSE(parseStringsTable(utf16(u"\"k\" = \"v\";", false) + "x").has_value());

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -28,6 +29,13 @@ std::string configDirectory() {
     return homeDirectory() + "/.config";
 }
 
+// The settings reader opens whatever the path names, and opening a FIFO waits
+// for a writer: one in the file's place would stall the prompt for good.
+bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 } // namespace
 
 // The file QSettings uses for organisation "Tamsel", application "Tamsel".
@@ -36,6 +44,9 @@ UserDefaults UserDefaults::standardUserDefaults() {
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    if (!isRegularFile(path_)) {
+        return std::nullopt;
+    }
     // A QSettings object of its own for each read: nothing is cached, and it is
     // never written back since nothing is set on it.
     const QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
