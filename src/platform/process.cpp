@@ -5,7 +5,10 @@
 #include <QtGlobal>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,6 +42,31 @@ void forbidCoreDumps() {
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
+bool isDirectory(const char* path) {
+    struct stat status {};
+    return path != nullptr && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The libraries below the dialog would otherwise leave things behind: without
+// a session bus address, libdbus autolaunches a bus daemon (and records it in
+// ~/.dbus) for the accessibility bridge; without a usable XDG_RUNTIME_DIR, the
+// toolkit creates one in the temporary directory. A run keeps to what exists.
+void startNothingAndCreateNothing() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool runtimeUsable = isDirectory(runtime);
+    if (!runtimeUsable) {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    // Where the fallback runtime directory would go; /dev/null holds no folder.
+    setenv("TMPDIR", "/dev/null", 1);
+    const std::string userBus = runtimeUsable ? std::string(runtime) + "/bus" : "";
+    struct stat status {};
+    const bool userBusExists = runtimeUsable && stat(userBus.c_str(), &status) == 0;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !userBusExists) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+}
+
 extern "C" void endAsCancelled(int) { _exit(1); }
 
 // Being told to stop while the dialog is open is a cancel: nothing on
@@ -59,6 +87,7 @@ void prepareProcess() {
     silenceStandardError();
     forbidCoreDumps();
     cancelOnTermination();
+    startNothingAndCreateNothing();
 }
 
 std::vector<std::string> processArguments(int argc, char** argv) {
