@@ -91,15 +91,16 @@ Calls concat(std::initializer_list<Calls> parts) {
 
 TEST(DialogLayout, FieldAloneWithoutTheHint) {
     const Calls released{"~Window#1", "~Alert#1", "~SecureTextField#1", "~Application#1"};
-    EXPECT_EQ(runDialog(false),
-              concat({beforeTheHint, {"Alert#1 setAccessoryView(SecureTextField#1)"}, showing,
-                      released}));
+    EXPECT_EQ(
+        runDialog(false),
+        concat(
+            {beforeTheHint, {"Alert#1 setAccessoryView(SecureTextField#1)"}, showing, released}));
 }
 
 // The stack keeps its views and the alert its stack until the alert goes.
 TEST(DialogLayout, FieldAndHintInAStackWithTheHint) {
-    const Calls released{"~Window#1",         "~TextField#1",  "~StackView#1",
-                         "~Alert#1",          "~SecureTextField#1", "~Application#1"};
+    const Calls released{"~Window#1", "~TextField#1",       "~StackView#1",
+                         "~Alert#1",  "~SecureTextField#1", "~Application#1"};
     EXPECT_EQ(runDialog(true), concat({beforeTheHint, hintStack, showing, released}));
 }
 
@@ -115,7 +116,8 @@ TEST(DialogLayout, StackHeightGrowsWithTheMeasuredHint) {
 }
 
 TEST(DialogLayout, ExplanatoryTextIsSetUnchanged) {
-    for (const std::string& text : std::vector<std::string>{"", "  [sudo] password for x:\n", std::string(100000, 'w')}) {
+    for (const std::string& text :
+         std::vector<std::string>{"", "  [sudo] password for x:\n", std::string(100000, 'w')}) {
         const Calls calls = runDialog(false, text);
         EXPECT_EQ(calls.at(6), "Alert#1 setInformativeText(" + text + ")");
     }
@@ -137,7 +139,8 @@ TEST_P(DialogAnswer, OnlyTheFirstButtonGivesTheFieldsText) {
     standin::offerHint() = false;
     EXPECT_EQ(showPasswordPrompt("Why"), GetParam().result);
     const Calls calls = takeCalls();
-    const bool read = std::find(calls.begin(), calls.end(), "SecureTextField#1 stringValue") != calls.end();
+    const bool read =
+        std::find(calls.begin(), calls.end(), "SecureTextField#1 stringValue") != calls.end();
     EXPECT_EQ(read, GetParam().result.has_value());
 }
 

@@ -39,7 +39,8 @@ const std::string fffd = "\uFFFD";
 INSTANTIATE_TEST_SUITE_P(
     Utf8, LossyDecoding,
     testing::Values(DecodeCase{"ascii", "Password:", "Password:"},
-                    DecodeCase{"twoToFourBytes", "\u00e9\u20ac\U0001F600", "\u00e9\u20ac\U0001F600"},
+                    DecodeCase{"twoToFourBytes", "\u00e9\u20ac\U0001F600",
+                               "\u00e9\u20ac\U0001F600"},
                     DecodeCase{"loneContinuation", "a\x80z", "a" + fffd + "z"},
                     DecodeCase{"truncatedSequence", "a\xE2\x82", "a" + fffd},
                     DecodeCase{"truncatedThenAscii", "\xE2\x82z", fffd + "z"},
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, UserDefaultsFile,
     testing::Values(DefaultsCase{"plain", "[General]\nappLanguage=nl\n", "nl"},
                     DefaultsCase{"quoted", "[General]\nappLanguage=\"en\"\n", "en"},
-                    DefaultsCase{"withOtherKeys", "[General]\na=1\nappLanguage=system\nb=2\n", "system"},
+                    DefaultsCase{"withOtherKeys", "[General]\na=1\nappLanguage=system\nb=2\n",
+                                 "system"},
                     DefaultsCase{"absentKey", "[General]\nother=nl\n", std::nullopt},
                     DefaultsCase{"otherGroup", "[Window]\nappLanguage=nl\n", std::nullopt},
                     DefaultsCase{"list", "[General]\nappLanguage=en, nl\n", std::nullopt},
@@ -156,7 +158,8 @@ TEST(UserDefaults, StandardFileFollowsXdgConfigHomeAndIsReadAfresh) {
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("appLanguage"), "nl");
     const auto file = dir.write("Tamsel/Tamsel.conf", "[General]\nappLanguage=en\n");
     // An edit a moment later: the reader notices a change by time or size.
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                               std::chrono::seconds(1));
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("appLanguage"), "en");
 }
 
@@ -217,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{"langOnly", nullptr, nullptr, nullptr, "nl_NL.UTF-8", {"nl"}},
         LanguagesCase{"lcAllBeatsLang", nullptr, "de_DE.UTF-8", nullptr, "nl_NL.UTF-8", {"de"}},
         LanguagesCase{"lcMessagesBeatsLang", nullptr, nullptr, "fr_FR", "nl_NL", {"fr"}},
-        LanguagesCase{"languageListFirst", "fy:nl_BE", nullptr, nullptr, "en_GB.UTF-8",
-                      {"fy", "nl", "en"}},
+        LanguagesCase{
+            "languageListFirst", "fy:nl_BE", nullptr, nullptr, "en_GB.UTF-8", {"fy", "nl", "en"}},
         LanguagesCase{"cLocaleNamesNoLanguage", "", "C.UTF-8", nullptr, nullptr, {}},
         LanguagesCase{"modifier", nullptr, nullptr, nullptr, "nl_NL@euro", {"nl"}}),
     [](const auto& info) { return std::string(info.param.name); });

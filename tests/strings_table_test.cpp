@@ -52,11 +52,11 @@ TEST_P(ReadableTables, GiveEveryEntry) {
 INSTANTIATE_TEST_SUITE_P(
     Format, ReadableTables,
     testing::Values(
-        TableCase{"empty", "", {}},
-        TableCase{"onlyComments", "/* a */\n// b\n  /* c\n d */", {}},
+        TableCase{"empty", "", {}}, TableCase{"onlyComments", "/* a */\n// b\n  /* c\n d */", {}},
         TableCase{"oneEntry", "\"OK\" = \"Oké\";", {{"OK", "Oké"}}},
         TableCase{"spacingAndCommentsBetweenTokens",
-                  "\"a\"/*x*/=\n\t\"b\" // y\n ;\"c\"=\"d\";", {{"a", "b"}, {"c", "d"}}},
+                  "\"a\"/*x*/=\n\t\"b\" // y\n ;\"c\"=\"d\";",
+                  {{"a", "b"}, {"c", "d"}}},
         TableCase{"commentMarkersInsideStrings", "\"/* k */\" = \"// v\";", {{"/* k */", "// v"}}},
         TableCase{"escapes", R"("q" = "\"\\\n\t\r";)", {{"q", "\"\\\n\t\r"}}},
         TableCase{"unicodeEscapes", R"("dash" = "a\U2014b";)", {{"dash", "a\u2014b"}}},
@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"laterEntryWins", "\"k\" = \"1\"; \"k\" = \"2\";", {{"k", "2"}}},
         TableCase{"utf8ByteOrderMark", "\xEF\xBB\xBF\"k\" = \"v\";", {{"k", "v"}}},
         TableCase{"utf16LittleEndian", utf16(u"\"k\" = \"\u2014\";", false), {{"k", "\u2014"}}},
-        TableCase{"utf16BigEndian", utf16(u"\"k\" = \"\U0001F600\";", true), {{"k", "\U0001F600"}}}),
+        TableCase{
+            "utf16BigEndian", utf16(u"\"k\" = \"\U0001F600\";", true), {{"k", "\U0001F600"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
@@ -80,23 +81,23 @@ TEST_P(BrokenTables, GiveNoTable) {
     EXPECT_FALSE(parseStringsTable("\"good\" = \"entry\";\n" + GetParam().bytes).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BrokenTables,
-    testing::Values(BrokenCase{"missingSemicolon", "\"a\" = \"b\""},
-                    BrokenCase{"missingEquals", "\"a\" \"b\";"},
-                    BrokenCase{"missingValue", "\"a\" = ;"},
-                    BrokenCase{"unquotedKey", "a = \"b\";"},
-                    BrokenCase{"unterminatedString", "\"a\" = \"b;"},
-                    BrokenCase{"unterminatedComment", "/* never closed"},
-                    BrokenCase{"truncatedInEntry", "\"a\" = "},
-                    BrokenCase{"strayText", "\"a\" = \"b\"; junk"},
-                    BrokenCase{"unknownEscape", R"("a" = "\q";)"},
-                    BrokenCase{"shortUnicodeEscape", R"("a" = "\U20";)"},
-                    BrokenCase{"loneSurrogateEscape", R"("a" = "\UD83D";)"},
-                    BrokenCase{"illFormedUtf8", "\"a\" = \"\xC3\";"},
-                    BrokenCase{"binary", std::string("\x00\x01\x02\xFF", 4)},
-                    BrokenCase{"utf16WithoutByteOrderMark", std::string("\"\0k\0\"\0", 6)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenTables,
+                         testing::Values(BrokenCase{"missingSemicolon", "\"a\" = \"b\""},
+                                         BrokenCase{"missingEquals", "\"a\" \"b\";"},
+                                         BrokenCase{"missingValue", "\"a\" = ;"},
+                                         BrokenCase{"unquotedKey", "a = \"b\";"},
+                                         BrokenCase{"unterminatedString", "\"a\" = \"b;"},
+                                         BrokenCase{"unterminatedComment", "/* never closed"},
+                                         BrokenCase{"truncatedInEntry", "\"a\" = "},
+                                         BrokenCase{"strayText", "\"a\" = \"b\"; junk"},
+                                         BrokenCase{"unknownEscape", R"("a" = "\q";)"},
+                                         BrokenCase{"shortUnicodeEscape", R"("a" = "\U20";)"},
+                                         BrokenCase{"loneSurrogateEscape", R"("a" = "\UD83D";)"},
+                                         BrokenCase{"illFormedUtf8", "\"a\" = \"\xC3\";"},
+                                         BrokenCase{"binary", std::string("\x00\x01\x02\xFF", 4)},
+                                         BrokenCase{"utf16WithoutByteOrderMark",
+                                                    std::string("\"\0k\0\"\0", 6)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A table cut short anywhere (a write broken off, a full disk) is no table,
 // or, cut between entries, the entries before the cut: never half an entry.

@@ -32,10 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PamCase{"absent", std::nullopt, false}, PamCase{"empty", "", false},
         PamCase{"blankLinesAndComments", "\n  \n# auth sufficient pam_tid.so\n\t\n#\n", false},
-        PamCase{"commentAfterBlanksTabsAndNoBreakSpaces", " \t\u00a0\u3000# auth sufficient pam_tid.so\n",
-                false},
+        PamCase{"commentAfterBlanksTabsAndNoBreakSpaces",
+                " \t\u00a0\u3000# auth sufficient pam_tid.so\n", false},
         PamCase{"activeLine", "auth       sufficient     pam_tid.so\n", true},
-        PamCase{"activeLineAfterComments", "# sudo_local\n#auth sufficient pam_tid.so\nauth sufficient pam_tid.so", true},
+        PamCase{"activeLineAfterComments",
+                "# sudo_local\n#auth sufficient pam_tid.so\nauth sufficient pam_tid.so", true},
         PamCase{"hashAfterModule", "auth sufficient pam_tid.so # enabled by me\n", true},
         PamCase{"optionalFlag", "auth optional pam_tid.so", true},
         PamCase{"insideLongerPath", "auth sufficient /usr/local/lib/pam/pam_tid.so.2\n", true},
@@ -106,13 +107,14 @@ const std::string enabled = "auth sufficient pam_tid.so\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Order, HintDecision,
-    testing::Values(
-        OrderCase{"policyRefused", false, platform::BiometryType::touchID, "", false, refused, false},
-        OrderCase{"otherBiometry", true, platform::BiometryType::faceID, "", false, asked, false},
-        OrderCase{"touchIdNotSetUp", true, platform::BiometryType::touchID, "# none\n", true, asked,
-                  true},
-        OrderCase{"touchIdSetUp", true, platform::BiometryType::touchID, enabled, false, asked,
-                  true}),
+    testing::Values(OrderCase{"policyRefused", false, platform::BiometryType::touchID, "", false,
+                              refused, false},
+                    OrderCase{"otherBiometry", true, platform::BiometryType::faceID, "", false,
+                              asked, false},
+                    OrderCase{"touchIdNotSetUp", true, platform::BiometryType::touchID, "# none\n",
+                              true, asked, true},
+                    OrderCase{"touchIdSetUp", true, platform::BiometryType::touchID, enabled, false,
+                              asked, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HintDecision, OfferedWhenTheFileIsAbsent) {

@@ -28,7 +28,9 @@ Locale Locale::localeWithLocaleIdentifier(std::string identifier) {
     return Locale(std::move(identifier), false);
 }
 
-Locale Locale::autoupdatingCurrentLocale() { return Locale("", true); }
+Locale Locale::autoupdatingCurrentLocale() {
+    return Locale("", true);
+}
 
 std::string Locale::localeIdentifier() const {
     if (!autoupdating_) {

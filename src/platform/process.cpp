@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -67,7 +67,9 @@ void startNothingAndCreateNothing() {
     }
 }
 
-extern "C" void endAsCancelled(int) { _exit(1); }
+extern "C" void endAsCancelled(int) {
+    _exit(1);
+}
 
 // Being told to stop while the dialog is open is a cancel: nothing on
 // standard output, status 1.
@@ -98,6 +100,8 @@ std::vector<std::string> processArguments(int argc, char** argv) {
     return arguments;
 }
 
-void exitProcess(int status) { _exit(status); }
+void exitProcess(int status) {
+    _exit(status);
+}
 
 } // namespace platform

@@ -7,7 +7,9 @@
 
 namespace platform {
 
-FileHandle FileHandle::fileHandleWithStandardOutput() { return FileHandle(STDOUT_FILENO); }
+FileHandle FileHandle::fileHandleWithStandardOutput() {
+    return FileHandle(STDOUT_FILENO);
+}
 
 bool FileHandle::writeData(std::string_view bytes) const {
     // A reader that has gone must end the run with a status, not a signal.

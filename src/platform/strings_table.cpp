@@ -42,8 +42,8 @@ class Parser {
     }
 
     static bool isSpace(char32_t c) {
-        return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' ||
-               c == U'\v' || c == 0xFEFF;
+        return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v' ||
+               c == 0xFEFF;
     }
 
     // False on a comment that never ends.

@@ -33,7 +33,8 @@ std::string trimmingInlineWhitespace(std::string_view text) {
 
 std::string lowercased(std::string_view text) {
     // QString's case mapping is Unicode's default one; it ignores the locale.
-    const QString lower = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
+    const QString lower =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
     const QByteArray bytes = lower.toUtf8();
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }

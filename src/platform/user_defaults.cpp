@@ -23,7 +23,8 @@ std::string homeDirectory() {
 
 // The XDG base directory rule: a relative XDG_CONFIG_HOME is ignored.
 std::string configDirectory() {
-    if (const auto config = environmentValue("XDG_CONFIG_HOME"); config && config->starts_with('/')) {
+    if (const auto config = environmentValue("XDG_CONFIG_HOME");
+        config && config->starts_with('/')) {
         return *config;
     }
     return homeDirectory() + "/.config";

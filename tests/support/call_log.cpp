@@ -22,6 +22,10 @@ void recordCall(std::string call) {
     calls().push_back(std::move(call));
 }
 
-std::vector<std::string> takeCalls() { return std::exchange(calls(), {}); }
+std::vector<std::string> takeCalls() {
+    return std::exchange(calls(), {});
+}
 
-void mirrorCallsTo(int descriptor) { mirror = descriptor; }
+void mirrorCallsTo(int descriptor) {
+    mirror = descriptor;
+}

@@ -167,7 +167,9 @@ class RecordingWindow : public RecordedObject<Window> {
 class RecordingAlert : public RecordedObject<Alert> {
   public:
     RecordingAlert() : RecordedObject("Alert") {}
-    void setMessageText(const std::string& text) override { record("setMessageText(" + text + ")"); }
+    void setMessageText(const std::string& text) override {
+        record("setMessageText(" + text + ")");
+    }
     void setInformativeText(const std::string& text) override {
         record("setInformativeText(" + text + ")");
     }
@@ -252,7 +254,8 @@ std::shared_ptr<TextField> TextField::labelWithString(const std::string& text) {
     return label;
 }
 
-std::shared_ptr<StackView> StackView::stackViewWithViews(const std::vector<std::shared_ptr<View>>& views) {
+std::shared_ptr<StackView>
+StackView::stackViewWithViews(const std::vector<std::shared_ptr<View>>& views) {
     auto stack = std::make_shared<RecordingStack>(views);
     std::string names;
     for (const auto& view : views) {

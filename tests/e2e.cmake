@@ -1,0 +1,25 @@
+# End to end: the installed program on an X server that each test starts.
+# Debian's python3 has the accessibility and X bindings the tests use.
+find_program(TAMSEL_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+set(e2e_prefix ${PROJECT_BINARY_DIR}/e2e-prefix)
+add_test(NAME e2e.install
+         COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${e2e_prefix})
+set_tests_properties(e2e.install PROPERTIES FIXTURES_SETUP e2e_prefix)
+
+function(tamsel_e2e_tests module)
+    foreach(case ${ARGN})
+        add_test(NAME e2e.${module}.${case}
+                 COMMAND ${TAMSEL_SYSTEM_PYTHON} -m unittest -v ${module}.${case}
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+        set_tests_properties(e2e.${module}.${case} PROPERTIES
+            FIXTURES_REQUIRED e2e_prefix
+            TIMEOUT 300
+            ENVIRONMENT "TAMSEL_ASKPASS=${e2e_prefix}/bin/tamsel-askpass;TAMSEL_FPRINT_STAND_IN=$<TARGET_FILE:fprint_stand_in>;TAMSEL_E2E_SCRATCH=${PROJECT_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+    endforeach()
+endfunction()
+
+tamsel_e2e_tests(test_dialog Answers Screen Focus)
+tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab)
+tamsel_e2e_tests(test_wayland Wayland)
+tamsel_e2e_tests(test_sudo Sudo)

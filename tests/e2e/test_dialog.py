@@ -1,0 +1,142 @@
+"""The installed program as a user meets it: shown on an X server, typed into
+with xdotool, read back through its accessibility tree, with its standard
+output and exit status checked."""
+
+import os
+import subprocess
+import unittest
+
+from harness import X11, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
+
+HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+
+
+class Answers(DesktopTest):
+    """What reaches standard output for each way of ending the dialog."""
+
+    def test_typed_text_comes_back_exactly(self):
+        cases = {
+            "plain": ("hunter2", b"hunter2\n"),
+            "spaces_kept": ("  two words  ", b"  two words  \n"),
+            "non_ascii": ("p\u00e4ss \u00df\u20ac\u00f8", "p\u00e4ss \u00df\u20ac\u00f8\n".encode()),
+        }
+        for name, (typed, output) in cases.items():
+            with self.subTest(name):
+                prompt = Prompt(self.desktop).wait_focused().type(typed).key("Return")
+                self.assertRun(prompt, 0, output)
+
+    def test_ok_with_an_empty_field_writes_a_lone_line_feed(self):
+        self.assertRun(Prompt(self.desktop).wait_focused().key("Return"), 0, b"\n")
+
+    def test_escape_cancels(self):
+        self.assertRun(Prompt(self.desktop).wait_focused().type("secret").key("Escape"), 1, b"")
+
+    def test_closing_the_window_cancels(self):
+        prompt = Prompt(self.desktop).wait_focused().type("secret")
+        x11 = X11(self.desktop)
+        self.addCleanup(x11.close)
+        x11.close_window(prompt.window())
+        self.assertRun(prompt, 1, b"")
+
+
+class Screen(DesktopTest):
+    """What the dialog shows, read through the accessibility tree."""
+
+    accessibility = True
+
+    def tree(self, prompt):
+        tree = accessibility_tree(self.desktop, prompt.process.pid)
+        self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+        return tree
+
+    def labels(self, tree):
+        return [node["name"] for node in find_nodes(tree, role="label")]
+
+    def button(self, tree, name):
+        buttons = find_nodes(tree, role="push button", name=name)
+        self.assertEqual(len(buttons), 1, f"one button {name!r}")
+        return buttons[0]
+
+    def test_screen_reader_finds_every_part(self):
+        prompt = Prompt(self.desktop, env={"HOMEBREW_TAMSEL_ACTION": "trash"}).wait_focused()
+        tree = self.tree(prompt)
+        self.assertIn("Tamsel needs your password", self.labels(tree))
+        self.assertIn("Enter your password to let Tamsel move these files to the Trash.",
+                      self.labels(tree))
+        field = find_nodes(tree, role="password text")
+        self.assertEqual(len(field), 1)
+        self.assertEqual(field[0]["name"], "Password")
+        self.assertIn("focused", field[0]["states"])
+        self.button(tree, "OK")
+        self.button(tree, "Cancel")
+        self.assertNotIn(HINT, self.labels(tree))
+        prompt.key("Escape").finish()
+
+    def test_cancel_clicked(self):
+        prompt = Prompt(self.desktop).wait_focused().type("secret")
+        x, y, width, height = self.button(self.tree(prompt), "Cancel")["extents"]
+        self.desktop.xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+        self.assertRun(prompt, 1, b"")
+
+    def test_ok_clicked(self):
+        prompt = Prompt(self.desktop).wait_focused().type("pw")
+        x, y, width, height = self.button(self.tree(prompt), "OK")["extents"]
+        self.desktop.xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+        self.assertRun(prompt, 0, b"pw\n")
+
+    def test_texts_show_as_typed(self):
+        cases = {
+            "markup_and_ampersand": "<b>x</b> & y",
+            "looks_like_a_qt_option": "-reverse",
+            "names_a_platform": "-platform",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                prompt = Prompt(self.desktop, arguments=(text, "offscreen")).wait_focused()
+                self.assertIn(text, self.labels(self.tree(prompt)))
+                self.assertRun(prompt.type("a&b").key("Return"), 0, b"a&b\n")
+
+    def test_dutch_when_the_settings_say_so(self):
+        settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Tamsel")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "Tamsel.conf"), "w") as file:
+            file.write("[General]\nappLanguage=nl\n")
+        prompt = Prompt(self.desktop, arguments=()).wait_focused()
+        tree = self.tree(prompt)
+        self.assertIn("Tamsel heeft je wachtwoord nodig", self.labels(tree))
+        self.assertIn("Voer je wachtwoord in zodat Tamsel deze update kan installeren.",
+                      self.labels(tree))
+        self.assertEqual(find_nodes(tree, role="password text")[0]["name"], "Wachtwoord")
+        self.button(tree, "Annuleren")
+        prompt.key("Escape").finish()
+
+    def test_hint_with_an_enrolled_fingerprint(self):
+        if os.path.exists("/etc/pam.d/sudo_local"):
+            self.skipTest("this machine has a sudo_local of its own")
+        self.desktop.start_fingerprint_service()
+        prompt = Prompt(self.desktop).wait_focused()
+        tree = self.tree(prompt)
+        self.assertIn(HINT, self.labels(tree))
+        field = find_nodes(tree, role="password text")[0]
+        hint = [node for node in find_nodes(tree, role="label") if node["name"] == HINT][0]
+        self.assertGreater(hint["extents"][1], field["extents"][1], "the hint is under the field")
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
+
+
+class Focus(DesktopTest):
+    def test_dialog_takes_the_focus_from_another_application(self):
+        other = subprocess.Popen(["xmessage", "-name", "other", "another application"],
+                                 env=self.desktop.env, stderr=subprocess.DEVNULL)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.terminate)
+        window = wait_until(lambda: self.desktop.xdotool("search", "--class", "xmessage",
+                                                         check=False))
+        self.assertTrue(window)
+        self.desktop.xdotool("windowfocus", "--sync", window.split()[0])
+        self.assertFalse(self.desktop.program_has_focus())
+        prompt = Prompt(self.desktop).wait_focused().type("mine").key("Return")
+        self.assertRun(prompt, 0, b"mine\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,83 @@
+"""The real caller: sudo -A, run by an unprivileged user that the test makes
+(only when the tests run as root, as CI does), with the program as its askpass."""
+
+import os
+import pwd
+import secrets
+import shutil
+import subprocess
+import unittest
+
+from harness import PROGRAM, DesktopTest, Prompt
+
+USER = "tamsel-e2e"
+SUDOERS = "/etc/sudoers.d/tamsel-e2e"
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+class Sudo(DesktopTest):
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("making a user needs root")
+        if not shutil.which("sudo"):
+            self.skipTest("sudo is not installed")
+        super().setUp()
+        self.password = "e2e " + secrets.token_hex(8)
+        try:
+            pwd.getpwnam(USER)
+        except KeyError:
+            run("useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", USER)
+            self.addCleanup(self.remove_user)
+        subprocess.run(["chpasswd"], input=f"{USER}:{self.password}\n", text=True, check=True)
+        with open(SUDOERS, "w") as rule:
+            rule.write(f"{USER} ALL=(root) /usr/bin/id\n")
+        os.chmod(SUDOERS, 0o440)
+        self.addCleanup(os.remove, SUDOERS)
+        self.user_env()
+
+    @staticmethod
+    def remove_user():
+        subprocess.run(["pkill", "-KILL", "-u", USER], stderr=subprocess.DEVNULL)
+        run("userdel", USER)
+
+    def user_env(self):
+        """The user's own home and runtime directory in the test's scratch
+        space: the machine's /tmp may not be theirs to write."""
+        entry = pwd.getpwnam(USER)
+        for folder in ("user-home", "user-runtime"):
+            os.makedirs(self.desktop.path(folder), mode=0o700)
+            os.chown(self.desktop.path(folder), entry.pw_uid, entry.pw_gid)
+        self.env = {
+            "HOME": self.desktop.path("user-home"),
+            "XDG_RUNTIME_DIR": self.desktop.path("user-runtime"),
+            "XDG_CONFIG_HOME": self.desktop.path("user-home"),
+            "SUDO_ASKPASS": PROGRAM,
+        }
+
+    def sudo(self):
+        command = ["runuser", "-u", USER, "--", "env",
+                   *(f"{name}={value}" for name, value in {**self.desktop.env, **self.env}.items()),
+                   "sudo", "-A", "-k", "/usr/bin/id", "-u"]
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        prompt = Prompt.__new__(Prompt)
+        prompt.desktop, prompt.process = self.desktop, process
+        return prompt.wait_focused(timeout=30)
+
+    def test_right_password_runs_the_command(self):
+        prompt = self.sudo().type(self.password).key("Return")
+        self.assertEqual(prompt.finish(60), 0)
+        self.assertEqual(prompt.output, b"0\n")
+
+    def test_cancel_runs_nothing(self):
+        prompt = self.sudo().type("not sent").key("Escape")
+        self.assertNotEqual(prompt.finish(60), 0)
+        self.assertEqual(prompt.output, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
