@@ -96,6 +96,18 @@ class Screen(DesktopTest):
                 self.assertIn(text, self.labels(self.tree(prompt)))
                 self.assertRun(prompt.type("a&b").key("Return"), 0, b"a&b\n")
 
+    def test_caps_lock_sign_follows_the_key(self):
+        prompt = Prompt(self.desktop).wait_focused()
+        sign = lambda: [node for node in find_nodes(self.tree(prompt), name="Caps Lock is on")
+                        if "showing" in node["states"]]
+        self.assertEqual(sign(), [])
+        prompt.key("Caps_Lock")
+        self.assertTrue(wait_until(sign, timeout=5), "the sign shows while Caps Lock is on")
+        prompt.type("ab")
+        prompt.key("Caps_Lock")
+        self.assertTrue(wait_until(lambda: not sign(), timeout=5), "and goes when it is off")
+        self.assertRun(prompt.key("Return"), 0, b"AB\n")
+
     def test_dutch_when_the_settings_say_so(self):
         settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Tamsel")
         os.makedirs(settings)
