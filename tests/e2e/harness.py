@@ -40,15 +40,7 @@ class Desktop:
         self.processes = []
         self.scratch = tempfile.mkdtemp(prefix="tamsel-e2e-", dir=os.environ.get("TAMSEL_E2E_SCRATCH"))
         os.chmod(self.scratch, 0o755)
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-ac"],
-            pass_fds=[write], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as display:
-            self.display = ":" + display.readline().strip()
+        self.display, xvfb = self.start_x_server(width, height)
         self.xvfb = xvfb
         self.processes.append(xvfb)
         self.env = {
@@ -70,6 +62,27 @@ class Desktop:
         if accessibility:
             self.start_accessibility()
 
+    @staticmethod
+    def start_x_server(width, height):
+        """Xvfb on a display number of this process's own range, so that tests
+        side by side never race for one. It never resets: a plain X server
+        resets when its last client leaves, and a probe that came and went
+        before the program connected would make it drop the program."""
+        first = 100 + (os.getpid() * 16) % 30000
+        for number in range(first, first + 64):
+            read, write = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0",
+                 f"{width}x{height}x24", "-nolisten", "tcp", "-ac", "-noreset"],
+                pass_fds=[write], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as ready:
+                if ready.readline().strip() == str(number):
+                    return f":{number}", xvfb
+            xvfb.wait()
+        raise AssertionError("no free X display number")
+
     def path(self, name):
         return os.path.join(self.scratch, name)
 
@@ -82,6 +95,11 @@ class Desktop:
                                     env=self.env, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(launcher)
+        # A desktop's accessibility bus is up before its applications start.
+        ask = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+               "org.a11y.Bus.GetAddress"]
+        if not wait_until(lambda: subprocess.run(ask, env=self.env, capture_output=True).returncode == 0):
+            raise AssertionError("the accessibility bus did not start")
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["NO_AT_BRIDGE"] = "0"
 
@@ -158,7 +176,9 @@ class Prompt:
         found = wait_until(lambda: self.desktop.program_has_focus() or self.process.poll() is not None,
                            timeout)
         if self.process.poll() is not None:
-            raise AssertionError(f"the program ended early with status {self.process.returncode}")
+            server = "running" if self.desktop.xvfb.poll() is None else "gone"
+            raise AssertionError(f"the program ended early with status {self.process.returncode}"
+                                 f" (X server {self.desktop.display} {server})")
         if not found:
             raise AssertionError("the dialog never took the keyboard focus")
         return self
