@@ -621,8 +621,10 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
         dialog_->informative = fitsLabel(informativeText_, dialog_->fontMetrics())
                                    ? textLabel(informativeText_)
                                    : textView(informativeText_);
-        dialog_->informative->setVisible(!informativeText_.isEmpty());
+        // Placed first: shown while it has no parent, it would flash up as a
+        // window of its own.
         dialog_->texts.addWidget(dialog_->informative.get());
+        dialog_->informative->setVisible(!informativeText_.isEmpty());
     }
 
     // The platform's alerts carry no style badge: every style looks alike.

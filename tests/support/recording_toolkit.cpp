@@ -259,7 +259,8 @@ StackView::stackViewWithViews(const std::vector<std::shared_ptr<View>>& views) {
     auto stack = std::make_shared<RecordingStack>(views);
     std::string names;
     for (const auto& view : views) {
-        names += (names.empty() ? "" : ",") + nameOf(view);
+        names += names.empty() ? "" : ",";
+        names += nameOf(view);
     }
     stack->record("stackViewWithViews(" + names + ")");
     return stack;
