@@ -3,6 +3,7 @@
 #include "platform/file_text.h"
 #include "platform/locale.h"
 #include "platform/localized_string.h"
+#include "platform/secret.h"
 #include "platform/standard_output.h"
 #include "platform/text.h"
 #include "platform/unicode.h"
@@ -105,6 +106,19 @@ TEST(FileAsText, AFifoInTheFilesPlaceDoesNotBlock) {
     const std::string fifo = (dir.path() / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(contentsOfFileAsText(fifo));
+}
+
+// --- Secrets -------------------------------------------------------------------
+
+TEST(EraseSecret, OverwritesTheBytesWhereTheyLie) {
+    for (const std::size_t length : {std::size_t{5}, std::size_t{100}}) {
+        std::string secret(length, 's');
+        const char* bytes = secret.data();
+        eraseSecret(secret);
+        EXPECT_TRUE(secret.empty());
+        // clear() keeps the buffer (inline or on the heap), so it can be read back.
+        EXPECT_EQ(std::string(bytes, length), std::string(length, '\0'));
+    }
 }
 
 // --- Environment ---------------------------------------------------------------

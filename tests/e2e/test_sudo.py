@@ -69,9 +69,20 @@ class Sudo(DesktopTest):
         return prompt.wait_focused(timeout=30)
 
     def test_right_password_runs_the_command(self):
-        prompt = self.sudo().type(self.password).key("Return")
+        prompt = self.sudo()
+        self.assertKeepsItsMemoryToItself(self.desktop.focused_pid())
+        prompt.type(self.password).key("Return")
         self.assertEqual(prompt.finish(60), 0)
         self.assertEqual(prompt.output, b"0\n")
+
+    def assertKeepsItsMemoryToItself(self, pid):
+        """No core file, and not dumpable: the kernel then gives the process's
+        /proc files to root, so its own user cannot read its memory."""
+        with open(f"/proc/{pid}/limits") as limits:
+            core = [line.split()[4:6] for line in limits if line.startswith("Max core file size")]
+        self.assertEqual(core, [["0", "0"]])
+        self.assertEqual(os.stat(f"/proc/{pid}").st_uid, pwd.getpwnam(USER).pw_uid)
+        self.assertEqual(os.stat(f"/proc/{pid}/environ").st_uid, 0)
 
     def test_cancel_runs_nothing(self):
         prompt = self.sudo().type("not sent").key("Escape")
