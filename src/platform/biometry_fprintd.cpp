@@ -5,6 +5,7 @@
 // answers "cannot evaluate"; the dialog is waiting for the answer, so the
 // whole query has a short deadline.
 #include "platform/biometry.h"
+#include "platform/file_descriptor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -66,22 +67,6 @@ qint64 timeoutFor(const QDeadlineTimer& deadline) {
 // first line of the handshake ourselves, against the deadline.
 
 constexpr std::string_view defaultSystemBusAddress = "unix:path=/var/run/dbus/system_bus_socket";
-
-class Socket {
-  public:
-    Socket() : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 struct UnixAddress {
     sockaddr_un address{};
@@ -189,7 +174,8 @@ std::optional<std::string> answeringSystemBus(const QDeadlineTimer& deadline) {
         const std::string_view entry = address.substr(0, address.find(';'));
         address.remove_prefix(std::min(address.size(), entry.size() + 1));
         const std::optional<UnixAddress> socketAddress = unixAddressOf(entry);
-        const Socket socket;
+        const FileDescriptor socket(
+            ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!socketAddress || socket.get() < 0) {
             return std::nullopt;
         }

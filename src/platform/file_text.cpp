@@ -1,5 +1,7 @@
 #include "platform/file_text.h"
 
+#include "platform/file_descriptor.h"
+
 #include "platform/unicode.h"
 
 #include <cerrno>
@@ -9,22 +11,6 @@
 
 namespace platform {
 namespace {
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool isRegularFile(int fd) {
     struct stat status {};
@@ -53,7 +39,7 @@ std::optional<std::string> readAll(int fd) {
 std::optional<std::string> contentsOfFile(const std::string& path) {
     // Non-blocking open, then only regular files: a FIFO or a device in the
     // file's place must not stall the dialog.
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0 || !isRegularFile(file.get())) {
         return std::nullopt;
     }
