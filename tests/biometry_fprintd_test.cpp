@@ -41,6 +41,7 @@ enum class Bus {
     afterMissingEntry,
     missingSocket,
     silentSocket,
+    silentAfterAuthentication,
     unprobedTransport
 };
 
@@ -109,15 +110,21 @@ std::string busAddress(Bus bus, const PrivateBus* daemon, const std::filesystem:
     }
 }
 
+std::unique_ptr<SilentSocket> silentBusFor(Bus bus, const std::filesystem::path& directory) {
+    const auto answers = bus == Bus::silentAfterAuthentication
+                             ? SilentSocket::Answers::authentication
+                             : SilentSocket::Answers::nothing;
+    const bool silent = bus == Bus::silentSocket || bus == Bus::silentAfterAuthentication;
+    return silent ? std::make_unique<SilentSocket>(directory / "bus-socket", answers) : nullptr;
+}
+
 // The bus, the stand-in on it and the environment of one case, for as long as
 // the object lives.
 class FprintWorld {
   public:
     explicit FprintWorld(const FprintCase& fprintCase)
         : bus_(daemonFor(fprintCase.bus, dir_.path())),
-          silentBus_(fprintCase.bus == Bus::silentSocket
-                         ? std::make_unique<SilentSocket>(dir_.path() / "bus-socket")
-                         : nullptr),
+          silentBus_(silentBusFor(fprintCase.bus, dir_.path())),
           address_(busAddress(fprintCase.bus, bus_.get(), dir_.path())),
           user_(fprintCase.userVariable ? fprintCase.userVariable : runningUser()),
           busVariable_("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str()),
@@ -251,10 +258,12 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // libdbus itself would wait without limit for this bus.
-INSTANTIATE_TEST_SUITE_P(WithoutApplication, FprintdBiometryInOwnProcess,
-                         testing::Values(fingersOfTheRunningUser, managerNeverAnswers,
-                                         FprintCase{"BusNeverAnswers", Bus::silentSocket,
-                                                    std::nullopt, nullptr, false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    WithoutApplication, FprintdBiometryInOwnProcess,
+    testing::Values(fingersOfTheRunningUser, managerNeverAnswers,
+                    FprintCase{"BusNeverAnswers", Bus::silentSocket, std::nullopt, nullptr, false},
+                    FprintCase{"BusNeverAnswersAfterAuthentication", Bus::silentAfterAuthentication,
+                               std::nullopt, nullptr, false}),
+    caseName);
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -61,10 +62,6 @@ std::optional<QString> runningUserName() {
 qint64 timeoutFor(const QDeadlineTimer& deadline) {
     return std::min<qint64>(callTimeoutMs, deadline.remainingTime());
 }
-
-// libdbus waits without limit for a bus that takes the connection but never
-// answers the authentication. So before QtDBus connects, the bus is asked the
-// first line of the handshake ourselves, against the deadline.
 
 constexpr std::string_view defaultSystemBusAddress = "unix:path=/var/run/dbus/system_bus_socket";
 
@@ -142,26 +139,103 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
            (ready.revents & events) != 0;
 }
 
-// Any answer line (to a bare AUTH the bus lists its mechanisms) shows that
-// the bus is serving; the connection is then dropped.
-bool answersHandshake(int fd, const QDeadlineTimer& deadline) {
-    constexpr std::string_view greeting("\0AUTH\r\n", 7);
-    if (!waitFor(fd, POLLOUT, deadline) ||
-        send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(greeting.size())) {
-        return false;
+bool sendAll(int fd, std::string_view bytes, const QDeadlineTimer& deadline) {
+    while (!bytes.empty()) {
+        const ssize_t sent = waitFor(fd, POLLOUT, deadline)
+                                 ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                 : -1;
+        if (sent <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
+}
+
+// What the bus sends, at least one byte and up to the end marker, or nothing
+// when that does not come in time.
+std::optional<std::string> receiveUntil(int fd, std::string_view marker,
+                                        const QDeadlineTimer& deadline) {
     std::string answer;
-    while (answer.find("\r\n") == std::string::npos) {
+    while (answer.empty() || answer.find(marker) == std::string::npos) {
         char buffer[256];
         const ssize_t count =
             waitFor(fd, POLLIN, deadline) ? recv(fd, buffer, sizeof buffer, 0) : 0;
         if (count <= 0) {
-            return false;
+            return std::nullopt;
         }
         answer.append(buffer, static_cast<std::size_t>(count));
     }
-    return true;
+    return answer;
+}
+
+void appendAligned(std::string& message, std::size_t alignment) {
+    message.resize((message.size() + alignment - 1) / alignment * alignment, '\0');
+}
+
+void appendUint32(std::string& message, std::uint32_t value) {
+    appendAligned(message, 4);
+    for (int byte = 0; byte < 4; ++byte) {
+        message.push_back(static_cast<char>(value >> (8 * byte)));
+    }
+}
+
+// The bus's Hello call, the first message of every connection, in the wire
+// format (little-endian, no body).
+std::string helloMessage() {
+    struct Field {
+        char code;
+        char type;
+        std::string_view value;
+    };
+    constexpr Field fields[] = {{1, 'o', "/org/freedesktop/DBus"},
+                                {6, 's', "org.freedesktop.DBus"},
+                                {2, 's', "org.freedesktop.DBus"},
+                                {3, 's', "Hello"}};
+    std::string message{'l', 1, 0, 1};
+    appendUint32(message, 0); // body length
+    appendUint32(message, 1); // serial
+    appendUint32(message, 0); // length of the header fields, set below
+    const std::size_t start = message.size();
+    for (const Field& field : fields) {
+        appendAligned(message, 8);
+        message += {field.code, 1, field.type, 0};
+        appendUint32(message, static_cast<std::uint32_t>(field.value.size()));
+        message.append(field.value).push_back('\0');
+    }
+    const auto length = static_cast<std::uint32_t>(message.size() - start);
+    for (int byte = 0; byte < 4; ++byte) {
+        message[start - 4 + static_cast<std::size_t>(byte)] =
+            static_cast<char>(length >> (8 * byte));
+    }
+    appendAligned(message, 8);
+    return message;
+}
+
+// The user id in the EXTERNAL mechanism's form: its decimal digits, hex-encoded.
+std::string externalIdentity() {
+    std::string identity;
+    for (const char digit : std::to_string(getuid())) {
+        constexpr char hex[] = "0123456789abcdef";
+        identity += hex[static_cast<unsigned char>(digit) >> 4];
+        identity += hex[static_cast<unsigned char>(digit) & 0xF];
+    }
+    return identity;
+}
+
+// The bus serves when it takes our authentication and answers the first
+// message: libdbus waits without limit for either, so both are asked here,
+// against the deadline, before QtDBus connects; the connection is then dropped.
+bool servesMessages(int fd, const QDeadlineTimer& deadline) {
+    const std::string authenticate =
+        std::string("\0AUTH EXTERNAL ", 15) + externalIdentity() + "\r\n";
+    const auto accepted =
+        sendAll(fd, authenticate, deadline) ? receiveUntil(fd, "\r\n", deadline) : std::nullopt;
+    if (!accepted || !accepted->starts_with("OK ")) {
+        return false;
+    }
+    return sendAll(fd, "BEGIN\r\n" + helloMessage(), deadline) &&
+           receiveUntil(fd, "", deadline).has_value();
 }
 
 // The entry of the system bus address that takes the connection and answers
@@ -181,8 +255,8 @@ std::optional<std::string> answeringSystemBus(const QDeadlineTimer& deadline) {
         }
         if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&socketAddress->address),
                     socketAddress->length) == 0) {
-            return answersHandshake(socket.get(), deadline) ? std::optional(std::string(entry))
-                                                            : std::nullopt;
+            return servesMessages(socket.get(), deadline) ? std::optional(std::string(entry))
+                                                          : std::nullopt;
         }
         if (errno == EAGAIN) {
             return std::nullopt;

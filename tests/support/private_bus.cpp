@@ -112,7 +112,30 @@ PrivateBus::PrivateBus(const std::filesystem::path& directory, Socket socket)
     }
 }
 
-SilentSocket::SilentSocket(const std::filesystem::path& path) {
+namespace {
+
+// Takes each connection's authentication line, accepts it, and then reads
+// on without ever answering. Only async-signal-safe calls, as in runChild.
+[[noreturn]] void authenticateAndHang(pid_t parent, int listener) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(127);
+    }
+    static constexpr char accepted[] = "OK 0123456789abcdef0123456789abcdef\r\n";
+    for (;;) {
+        const int connection = accept(listener, nullptr, nullptr);
+        char byte = 0;
+        while (connection >= 0 && read(connection, &byte, 1) == 1 && byte != '\n') {
+        }
+        if (connection >= 0) {
+            [[maybe_unused]] const auto written = write(connection, accepted, sizeof accepted - 1);
+        }
+    }
+}
+
+} // namespace
+
+SilentSocket::SilentSocket(const std::filesystem::path& path, Answers answers) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string name = path.string();
@@ -126,8 +149,19 @@ SilentSocket::SilentSocket(const std::filesystem::path& path) {
         close(fd_);
         throw std::runtime_error("the silent bus does not listen");
     }
+    if (answers == Answers::authentication) {
+        const pid_t parent = getpid();
+        authenticator_ = fork();
+        if (authenticator_ == 0) {
+            authenticateAndHang(parent, fd_);
+        }
+    }
 }
 
 SilentSocket::~SilentSocket() {
+    if (authenticator_ > 0) {
+        kill(authenticator_, SIGKILL);
+        waitpid(authenticator_, nullptr, 0);
+    }
     close(fd_);
 }

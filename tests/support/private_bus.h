@@ -43,14 +43,17 @@ class PrivateBus {
     std::string address_;
 };
 
-// A socket that takes connections and never answers: a bus that hangs.
+// A socket that takes connections and never answers: a bus that hangs. One
+// that answers the authentication hangs only after it, on the first message.
 class SilentSocket {
   public:
-    explicit SilentSocket(const std::filesystem::path& path);
+    enum class Answers { nothing, authentication };
+    explicit SilentSocket(const std::filesystem::path& path, Answers answers = Answers::nothing);
     ~SilentSocket();
     SilentSocket(const SilentSocket&) = delete;
     SilentSocket& operator=(const SilentSocket&) = delete;
 
   private:
     int fd_ = -1;
+    pid_t authenticator_ = -1;
 };
