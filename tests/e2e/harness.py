@@ -40,6 +40,7 @@ class Desktop:
         self.processes = []
         self.scratch = tempfile.mkdtemp(prefix="tamsel-e2e-", dir=os.environ.get("TAMSEL_E2E_SCRATCH"))
         os.chmod(self.scratch, 0o755)
+        self.program = PROGRAM
         self.display, xvfb = self.start_x_server(width, height)
         self.xvfb = xvfb
         self.processes.append(xvfb)
@@ -136,7 +137,7 @@ class Desktop:
         (a tracer, sudo)."""
         pid = self.focused_pid()
         try:
-            return pid is not None and os.path.samefile(f"/proc/{pid}/exe", PROGRAM)
+            return pid is not None and os.path.samefile(f"/proc/{pid}/exe", self.program)
         except OSError:
             return False
 

@@ -6,6 +6,7 @@ import pwd
 import secrets
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from harness import PROGRAM, DesktopTest, Prompt
@@ -45,17 +46,25 @@ class Sudo(DesktopTest):
         run("userdel", USER)
 
     def user_env(self):
-        """The user's own home and runtime directory in the test's scratch
-        space: the machine's /tmp may not be theirs to write."""
+        """A copy of the installed program that the user can run, and the
+        user's own home and runtime directory beside it. The build tree may
+        sit where the user cannot go (under /root), and the machine's /tmp
+        may not be theirs to write; /var/tmp is reachable by everyone."""
         entry = pwd.getpwnam(USER)
-        for folder in ("user-home", "user-runtime"):
-            os.makedirs(self.desktop.path(folder), mode=0o700)
-            os.chown(self.desktop.path(folder), entry.pw_uid, entry.pw_gid)
+        place = tempfile.mkdtemp(prefix="tamsel-e2e-sudo-", dir="/var/tmp")
+        self.addCleanup(shutil.rmtree, place, ignore_errors=True)
+        os.chmod(place, 0o755)
+        prefix = os.path.dirname(os.path.dirname(PROGRAM))
+        shutil.copytree(prefix, os.path.join(place, "prefix"), symlinks=True)
+        self.desktop.program = os.path.join(place, "prefix", "bin", os.path.basename(PROGRAM))
+        for folder in ("home", "runtime"):
+            os.makedirs(os.path.join(place, folder), mode=0o700)
+            os.chown(os.path.join(place, folder), entry.pw_uid, entry.pw_gid)
         self.env = {
-            "HOME": self.desktop.path("user-home"),
-            "XDG_RUNTIME_DIR": self.desktop.path("user-runtime"),
-            "XDG_CONFIG_HOME": self.desktop.path("user-home"),
-            "SUDO_ASKPASS": PROGRAM,
+            "HOME": os.path.join(place, "home"),
+            "XDG_RUNTIME_DIR": os.path.join(place, "runtime"),
+            "XDG_CONFIG_HOME": os.path.join(place, "home"),
+            "SUDO_ASKPASS": self.desktop.program,
         }
 
     def sudo(self):
