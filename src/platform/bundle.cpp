@@ -1,17 +1,12 @@
 #include "platform/bundle.h"
 
+#include "platform/file_status.h"
+
 #include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
-
-bool isDirectory(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // The running executable's directory, from the kernel, so neither the working
 // directory nor the environment can move the program's resources.
@@ -46,8 +41,7 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name,
         return std::nullopt;
     }
     const std::string path = path_ + "/" + name + "." + type;
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
+    if (!pathExists(path)) {
         return std::nullopt;
     }
     return path;

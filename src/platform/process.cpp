@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/environment.h"
+#include "platform/file_status.h"
 #include "platform/unicode.h"
 
 #include <QtGlobal>
@@ -7,10 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -42,27 +42,20 @@ void forbidCoreDumps() {
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-bool isDirectory(const char* path) {
-    struct stat status {};
-    return path != nullptr && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The libraries below the dialog would otherwise leave things behind: without
 // a session bus address, libdbus autolaunches a bus daemon (and records it in
 // ~/.dbus) for the accessibility bridge; without a usable XDG_RUNTIME_DIR, the
 // toolkit creates one in the temporary directory. A run keeps to what exists.
 void startNothingAndCreateNothing() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const bool runtimeUsable = isDirectory(runtime);
+    const std::string runtime = environmentValue("XDG_RUNTIME_DIR").value_or("");
+    const bool runtimeUsable = !runtime.empty() && isDirectory(runtime);
     if (!runtimeUsable) {
         unsetenv("XDG_RUNTIME_DIR");
     }
     // Where the fallback runtime directory would go; /dev/null holds no folder.
     setenv("TMPDIR", "/dev/null", 1);
-    const std::string userBus = runtimeUsable ? std::string(runtime) + "/bus" : "";
-    struct stat status {};
-    const bool userBusExists = runtimeUsable && stat(userBus.c_str(), &status) == 0;
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !userBusExists) {
+    const bool userBusExists = runtimeUsable && pathExists(runtime + "/bus");
+    if (!environmentValue("DBUS_SESSION_BUS_ADDRESS") && !userBusExists) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
 }

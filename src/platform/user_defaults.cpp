@@ -1,13 +1,13 @@
 #include "platform/user_defaults.h"
 
 #include "platform/environment.h"
+#include "platform/file_status.h"
 
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -30,13 +30,6 @@ std::string configDirectory() {
     return homeDirectory() + "/.config";
 }
 
-// The settings reader opens whatever the path names, and opening a FIFO waits
-// for a writer: one in the file's place would stall the prompt for good.
-bool isRegularFile(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 } // namespace
 
 // The file QSettings uses for organisation "Tamsel", application "Tamsel".
@@ -45,11 +38,14 @@ UserDefaults UserDefaults::standardUserDefaults() {
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    // The settings reader opens whatever the path names, and opening a FIFO
+    // waits for a writer: one in the file's place would stall the prompt.
     if (!isRegularFile(path_)) {
         return std::nullopt;
     }
-    // A QSettings object of its own for each read: nothing is cached, and it is
-    // never written back since nothing is set on it.
+    // A QSettings object of its own for each read, never written back since
+    // nothing is set on it. QSettings reads the file again whenever its time
+    // or size has changed.
     const QSettings settings(QString::fromStdString(path_), QSettings::IniFormat);
     const QVariant value = settings.value(QString::fromStdString(key));
     if (value.typeId() != QMetaType::QString) {

@@ -6,7 +6,6 @@ no display or bus from the machine (CI has neither)."""
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -141,11 +140,6 @@ class Desktop:
         except OSError:
             return False
 
-    def screenshot(self, path):
-        subprocess.run(["import", "-display", self.display, "-window", "root", path],
-                       env=self.env, check=True, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def close(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -164,10 +158,13 @@ class Desktop:
 class Prompt:
     """One run of the program on a desktop."""
 
-    def __init__(self, desktop, arguments=("Password:",), env=None, command_prefix=()):
+    def __init__(self, desktop, arguments=("Password:",), env=None, command=None):
+        """Runs the program, or a command that runs it (a tracer, sudo) with
+        the environment it is given."""
         self.desktop = desktop
         self.process = subprocess.Popen(
-            [*command_prefix, PROGRAM, *arguments], env=dict(desktop.env, **(env or {})),
+            command or [PROGRAM, *arguments],
+            env=env if command else dict(desktop.env, **(env or {})),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.output = None
         self.errors = None
@@ -220,9 +217,6 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(prompt.finish(timeout), status)
         self.assertEqual(prompt.output, output)
         self.assertEqual(prompt.errors, b"", "nothing may reach standard error")
-
-    def signal(self, prompt, number=signal.SIGTERM):
-        prompt.process.send_signal(number)
 
 
 class X11:

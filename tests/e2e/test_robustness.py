@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PROGRAM, X11, Desktop, DesktopTest, Prompt, wait_until
+from harness import PROGRAM, X11, DesktopTest, Prompt, wait_until
 
 
 class Interrupted(DesktopTest):
@@ -83,13 +83,9 @@ class WritesNoFile(DesktopTest):
                 env = {key: value for key, value in dict(self.desktop.env, **change).items()
                        if value is not None}
                 log = self.desktop.path(f"strace-{name}")
-                process = subprocess.Popen(
-                    ["strace", "-f", "-qq", "-o", log, "-e",
-                     "trace=" + ",".join(OPENING_CALLS + WRITING_CALLS), PROGRAM, "Password:"],
-                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                    stderr=subprocess.PIPE)
-                prompt = Prompt.__new__(Prompt)
-                prompt.desktop, prompt.process = self.desktop, process
+                prompt = Prompt(self.desktop, env=env, command=[
+                    "strace", "-f", "-qq", "-o", log, "-e",
+                    "trace=" + ",".join(OPENING_CALLS + WRITING_CALLS), PROGRAM, "Password:"])
                 prompt.wait_focused(timeout=60).type("pw").key("Return")
                 self.assertEqual(prompt.finish(30), 0)
                 self.assertEqual(prompt.output, b"pw\n")

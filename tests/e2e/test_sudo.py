@@ -71,10 +71,7 @@ class Sudo(DesktopTest):
         command = ["runuser", "-u", USER, "--", "env",
                    *(f"{name}={value}" for name, value in {**self.desktop.env, **self.env}.items()),
                    "sudo", "-A", "-k", "/usr/bin/id", "-u"]
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        prompt = Prompt.__new__(Prompt)
-        prompt.desktop, prompt.process = self.desktop, process
+        prompt = Prompt(self.desktop, env=None, command=command)
         return prompt.wait_focused(timeout=30)
 
     def test_right_password_runs_the_command(self):
