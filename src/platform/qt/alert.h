@@ -1,0 +1,63 @@
+// The alert: a QDialog with the message in bold above the informative text,
+// the accessory view under them and the buttons in the platform's order.
+// Every text is shown as plain text.
+#pragma once
+
+#include "platform/qt/application.h"
+#include "platform/qt/keyboard_grab.h"
+#include "platform/qt/view.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <vector>
+
+namespace platform::qt {
+
+// The dialog's own widgets, in layout order: the two texts close together,
+// then, further apart, the accessory view and the buttons.
+class AlertDialog final : public QDialog {
+  public:
+    AlertDialog();
+
+    QVBoxLayout column{this};
+    QVBoxLayout texts;
+    QLabel message;
+    QDialogButtonBox buttons;
+    std::unique_ptr<QWidget> informative;
+};
+
+class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert> {
+  public:
+    QtAlert();
+
+    void setMessageText(const std::string& text) override;
+    void setInformativeText(const std::string& text) override;
+    // The platform's alerts carry no style badge: every style looks alike.
+    void setAlertStyle(AlertStyle) override {}
+    // The first button is the default one; the others turn the alert down.
+    std::shared_ptr<Button> addButtonWithTitle(const std::string& title) override;
+    void setAccessoryView(std::shared_ptr<View> view) override;
+    std::shared_ptr<Window> window() override;
+    ModalResponse runModal() override;
+
+    void setInitialFirstResponder(std::shared_ptr<View> view) { firstResponder_ = view; }
+
+  private:
+    void answer(QAbstractButton* button);
+    void fitTexts();
+
+    std::shared_ptr<QtApplication> application_ = QtApplication::shared();
+    std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
+    KeyboardGrab keyboardGrab_{*dialog_};
+    QString informativeText_;
+    std::vector<QPushButton*> buttons_;
+    std::optional<PlacedView> accessory_;
+    std::weak_ptr<View> firstResponder_;
+};
+
+} // namespace platform::qt

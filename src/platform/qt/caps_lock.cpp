@@ -1,0 +1,99 @@
+#include "platform/qt/caps_lock.h"
+
+#include "platform/qt/x11.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+namespace platform::qt {
+namespace {
+
+constexpr quint32 lockMask = 0x2;
+
+// The Caps Lock sign: an outlined arrow pointing up, over a bar.
+QIcon capsLockIcon(const QWidget& field) {
+    const int size = field.style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, &field);
+    const qreal ratio = field.devicePixelRatioF();
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+
+    const qreal unit = size / 16.0;
+    QPainterPath arrow;
+    arrow.moveTo(8 * unit, 1.5 * unit);
+    arrow.lineTo(14.5 * unit, 8 * unit);
+    arrow.lineTo(11 * unit, 8 * unit);
+    arrow.lineTo(11 * unit, 11 * unit);
+    arrow.lineTo(5 * unit, 11 * unit);
+    arrow.lineTo(5 * unit, 8 * unit);
+    arrow.lineTo(1.5 * unit, 8 * unit);
+    arrow.closeSubpath();
+
+    const QColor color = field.palette().color(QPalette::Text);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.25 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(arrow);
+    painter.fillRect(QRectF(5 * unit, 12.5 * unit, 6 * unit, 2 * unit), color);
+    return QIcon(pixmap);
+}
+
+QString message() {
+    return QStringLiteral("Caps Lock is on");
+}
+
+} // namespace
+
+CapsLockIndicator::CapsLockIndicator(QLineEdit& field) : field_(field) {
+    qApp->installEventFilter(this);
+}
+
+bool CapsLockIndicator::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        followKey(static_cast<const QKeyEvent&>(*event));
+        break;
+    case QEvent::FocusIn:
+    case QEvent::WindowActivate:
+        if (watched == &field_) {
+            followDisplay();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void CapsLockIndicator::followKey(const QKeyEvent& key) {
+    const bool locked = (key.nativeModifiers() & lockMask) != 0;
+    if (key.key() != Qt::Key_CapsLock) {
+        show(locked);
+    } else if (key.type() == QEvent::KeyPress) {
+        show(!locked);
+    }
+}
+
+void CapsLockIndicator::followDisplay() {
+    if (const auto locked = displayCapsLock()) {
+        show(*locked);
+    }
+}
+
+void CapsLockIndicator::show(bool on) {
+    if (on && sign_ == nullptr) {
+        sign_ = field_.addAction(capsLockIcon(field_), QLineEdit::TrailingPosition);
+        sign_->setText(message());
+        sign_->setToolTip(message());
+    }
+    if (sign_ == nullptr || sign_->isVisible() == on) {
+        return;
+    }
+    sign_->setVisible(on);
+}
+
+} // namespace platform::qt

@@ -1,0 +1,29 @@
+// The Caps Lock sign in the password field.
+#pragma once
+
+#include <QAction>
+#include <QLineEdit>
+#include <QObject>
+
+namespace platform::qt {
+
+// Shows a sign in the field while Caps Lock is on. Key events carry the
+// keyboard's modifier state (X's and xkb's Lock bit); a Caps Lock press
+// carries the state from before it toggles.
+class CapsLockIndicator final : public QObject {
+  public:
+    explicit CapsLockIndicator(QLineEdit& field);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void followKey(const QKeyEvent& key);
+    void followDisplay();
+    void show(bool on);
+
+    QLineEdit& field_;
+    QAction* sign_ = nullptr;
+};
+
+} // namespace platform::qt

@@ -1,0 +1,34 @@
+// The dialog's hold on the keyboard, on X11.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform::qt {
+
+// On X11 the alert keeps the keyboard while it is up, so no other client
+// sees the keys. X grants the grab only to a window on screen, and not while
+// another client holds the keyboard: try whenever the window is exposed or
+// activated, and again every moment until it is granted. The grab is on the
+// window, not on a widget, so keys still reach the focused widget. Hiding
+// the window ends the grab.
+class KeyboardGrab final : public QObject {
+  public:
+    explicit KeyboardGrab(QWidget& dialog);
+
+    // Called before the dialog shows, so that no exposure goes unseen.
+    void watch();
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override;
+
+  private:
+    void tryGrab();
+
+    QWidget& dialog_;
+    QTimer retry_;
+    bool granted_ = false;
+};
+
+} // namespace platform::qt
