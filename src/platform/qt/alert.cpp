@@ -1,5 +1,6 @@
 #include "platform/qt/alert.h"
 
+#include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
 
 #include <QStyle>
@@ -91,7 +92,7 @@ ModalResponse QtAlert::runModal() {
     dialog_->setWindowModality(Qt::ApplicationModal);
     keyboardGrab_.watch();
     dialog_->show();
-    if (application_->activates()) {
+    if (QtApplication::instance().activates()) {
         QtApplication::bringToFront(*dialog_);
     }
     const int answer = dialog_->exec();
@@ -126,6 +127,7 @@ void QtAlert::fitTexts() {
 namespace platform {
 
 std::shared_ptr<Alert> Alert::init() {
+    qt::ensureApplication();
     return std::make_shared<qt::QtAlert>();
 }
 

@@ -3,7 +3,6 @@
 // Every text is shown as plain text.
 #pragma once
 
-#include "platform/qt/application.h"
 #include "platform/qt/keyboard_grab.h"
 #include "platform/qt/view.h"
 
@@ -51,7 +50,6 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     void answer(QAbstractButton* button);
     void fitTexts();
 
-    std::shared_ptr<QtApplication> application_ = QtApplication::shared();
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     KeyboardGrab keyboardGrab_{*dialog_};
     QString informativeText_;

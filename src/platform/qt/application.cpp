@@ -3,6 +3,16 @@
 #include <QWidget>
 
 namespace platform::qt {
+namespace {
+
+// Holds a value that is made with its holder and never destroyed.
+template <typename T> union Immortal {
+    Immortal() : value() {}
+    ~Immortal() {}
+    T value;
+};
+
+} // namespace
 
 QtApplication::QtApplication() : application_(argc_, argv_) {
     // The alert's own loop is the only one: closing its window must not
@@ -10,14 +20,9 @@ QtApplication::QtApplication() : application_(argc_, argv_) {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-std::shared_ptr<QtApplication> QtApplication::shared() {
-    static std::weak_ptr<QtApplication> current;
-    auto application = current.lock();
-    if (!application) {
-        application = std::make_shared<QtApplication>();
-        current = application;
-    }
-    return application;
+QtApplication& QtApplication::instance() {
+    static Immortal<QtApplication> application;
+    return application.value;
 }
 
 void QtApplication::activateIgnoringOtherApps(bool flag) {
@@ -37,12 +42,17 @@ void QtApplication::bringToFront(QWidget& window) {
     window.activateWindow();
 }
 
+void ensureApplication() {
+    QtApplication::instance();
+}
+
 } // namespace platform::qt
 
 namespace platform {
 
+// A reference that owns nothing: the application outlives every holder.
 std::shared_ptr<Application> Application::sharedApplication() {
-    return qt::QtApplication::shared();
+    return std::shared_ptr<Application>(std::shared_ptr<void>(), &qt::QtApplication::instance());
 }
 
 } // namespace platform

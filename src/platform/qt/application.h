@@ -1,12 +1,13 @@
-// The application object on QApplication: made on first use, kept while
-// anything holds it.
+// The application object on QApplication. It is made on first use and never
+// destroyed: releasing it gives up a reference, as on the Mac, and the
+// process ends with it alive. Tearing QApplication down closes the display
+// connection, and on Wayland that waits for Qt's event thread, which can
+// block for good in a read; a prompt must never hang after its answer.
 #pragma once
 
 #include "platform/toolkit.h"
 
 #include <QApplication>
-
-#include <memory>
 
 namespace platform::qt {
 
@@ -14,8 +15,7 @@ class QtApplication final : public Application {
   public:
     QtApplication();
 
-    // The one application object, made on first use and kept while anything holds it.
-    static std::shared_ptr<QtApplication> shared();
+    static QtApplication& instance();
 
     // Linux desktops give no application a Dock icon or a menu bar of its
     // own, so every policy looks alike here.
@@ -40,5 +40,8 @@ class QtApplication final : public Application {
     QApplication application_;
     bool activates_ = false;
 };
+
+// Widgets and fonts need the application; this makes it if nothing has yet.
+void ensureApplication();
 
 } // namespace platform::qt

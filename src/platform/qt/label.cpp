@@ -1,5 +1,7 @@
 #include "platform/qt/label.h"
 
+#include "platform/qt/application.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -77,7 +79,7 @@ namespace platform {
 // The theme's small font where it has a smaller one; otherwise the general
 // font scaled as AppKit scales its small size, though not below 8 points.
 double Font::smallSystemFontSize() {
-    const auto application = qt::QtApplication::shared();
+    qt::ensureApplication();
     const double general = QFontInfo(QApplication::font()).pointSizeF();
     const double small =
         QFontInfo(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont)).pointSizeF();
@@ -88,18 +90,19 @@ double Font::smallSystemFontSize() {
 }
 
 std::shared_ptr<Font> Font::systemFontOfSize(double size) {
-    const auto application = qt::QtApplication::shared();
+    qt::ensureApplication();
     QFont font = QApplication::font();
     font.setPointSizeF(size);
     return std::make_shared<qt::QtFont>(font);
 }
 
 std::shared_ptr<Color> Color::secondaryLabelColor() {
-    const auto application = qt::QtApplication::shared();
+    qt::ensureApplication();
     return std::make_shared<qt::QtColor>(QApplication::palette().color(QPalette::PlaceholderText));
 }
 
 std::shared_ptr<TextField> TextField::labelWithString(const std::string& text) {
+    qt::ensureApplication();
     return std::make_shared<qt::QtTextField>(text);
 }
 

@@ -1,7 +1,6 @@
 // Labels: the hint under the field, with its font and colour.
 #pragma once
 
-#include "platform/qt/application.h"
 #include "platform/qt/view.h"
 
 #include <QColor>
@@ -16,7 +15,6 @@ class QtFont final : public Font {
     const QFont& font() const { return font_; }
 
   private:
-    std::shared_ptr<QtApplication> application_ = QtApplication::shared();
     QFont font_;
 };
 
@@ -60,7 +58,6 @@ class QtTextField final : public TextField, public QtView {
   private:
     void applyLineLimit();
 
-    std::shared_ptr<QtApplication> application_ = QtApplication::shared();
     std::unique_ptr<WrappingLabel> label_ = std::make_unique<WrappingLabel>();
     long lines_ = 0;
 };

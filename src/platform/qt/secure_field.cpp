@@ -1,5 +1,6 @@
 #include "platform/qt/secure_field.h"
 
+#include "platform/qt/application.h"
 #include "platform/qt/stack.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ std::shared_ptr<LayoutDimension> QtSecureTextField::widthAnchor() {
 namespace platform {
 
 std::shared_ptr<SecureTextField> SecureTextField::initWithFrame(Rect frame) {
+    qt::ensureApplication();
     return std::make_shared<qt::QtSecureTextField>(frame);
 }
 

@@ -2,7 +2,6 @@
 // Lock sign.
 #pragma once
 
-#include "platform/qt/application.h"
 #include "platform/qt/caps_lock.h"
 #include "platform/qt/view.h"
 
@@ -21,7 +20,6 @@ class QtSecureTextField final : public SecureTextField, public QtView {
     QWidget& widget() override { return *field_; }
 
   private:
-    std::shared_ptr<QtApplication> application_ = QtApplication::shared();
     std::unique_ptr<QLineEdit> field_ = std::make_unique<QLineEdit>();
     CapsLockIndicator capsLock_{*field_};
 };

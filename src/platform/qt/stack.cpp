@@ -1,5 +1,7 @@
 #include "platform/qt/stack.h"
 
+#include "platform/qt/application.h"
+
 namespace platform::qt {
 namespace {
 
@@ -68,6 +70,7 @@ namespace platform {
 
 std::shared_ptr<StackView>
 StackView::stackViewWithViews(const std::vector<std::shared_ptr<View>>& views) {
+    qt::ensureApplication();
     return std::make_shared<qt::QtStackView>(views);
 }
 

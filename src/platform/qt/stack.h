@@ -1,7 +1,6 @@
 // The stack of views, and the width constraint that holds a view in it.
 #pragma once
 
-#include "platform/qt/application.h"
 #include "platform/qt/view.h"
 
 #include <QBoxLayout>
@@ -48,7 +47,6 @@ class QtStackView final : public StackView, public QtView {
     QWidget& widget() override { return *widget_; }
 
   private:
-    std::shared_ptr<QtApplication> application_ = QtApplication::shared();
     std::unique_ptr<QWidget> widget_ = std::make_unique<QWidget>();
     QBoxLayout layout_{QBoxLayout::TopToBottom, widget_.get()};
     std::vector<PlacedView> views_;
