@@ -25,6 +25,15 @@ class Answers(DesktopTest):
                 prompt = Prompt(self.desktop).wait_focused().type(typed).key("Return")
                 self.assertRun(prompt, 0, output)
 
+    def test_dead_keys_compose_in_the_program(self):
+        # Composed by the program itself, also where the desktop names an
+        # input method that would otherwise be handed the field's text.
+        for name, env in {"default": {}, "input_method_named": {"QT_IM_MODULE": "ibus"}}.items():
+            with self.subTest(name):
+                prompt = Prompt(self.desktop, env=env).wait_focused()
+                prompt.key("dead_acute", "e", "dead_diaeresis", "u", "Return")
+                self.assertRun(prompt, 0, "\u00e9\u00fc\n".encode())
+
     def test_ok_with_an_empty_field_writes_a_lone_line_feed(self):
         self.assertRun(Prompt(self.desktop).wait_focused().key("Return"), 0, b"\n")
 

@@ -37,6 +37,12 @@ class QtApplication final : public Application {
     static inline char name_[] = "tamsel-askpass";
     static inline char* argv_[] = {name_, nullptr};
 
+    // What Qt reads from the environment as it starts.
+    struct Environment {
+        Environment();
+    };
+
+    Environment environment_;
     QApplication application_;
     bool activates_ = false;
 };
