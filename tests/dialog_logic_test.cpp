@@ -154,48 +154,4 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"thirdButton", 1002, "typed", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- Every text the program looks up is in both tables ------------------------------------
-
-std::vector<std::string> keysLookedUp() {
-    std::vector<std::string> keys;
-    runDialog(true);
-    takeCalls();
-    for (const PromptAction action :
-         {PromptAction::update, PromptAction::uninstall, PromptAction::adopt, PromptAction::trash,
-          PromptAction::restore, PromptAction::startup}) {
-        messageForAction(action);
-    }
-    recording::resetToolkit();
-    standin::offerHint() = true;
-    showPasswordPrompt("Why");
-    const std::string prefix = "localizedText(";
-    for (const std::string& call : takeCalls()) {
-        if (call.starts_with(prefix)) {
-            keys.push_back(call.substr(prefix.size(), call.size() - prefix.size() - 1));
-        }
-    }
-    return keys;
-}
-
-TEST(StringTables, HoldEveryKeyTheProgramLooksUp) {
-    const std::vector<std::string> keys = keysLookedUp();
-    ASSERT_EQ(keys.size(), 11u);
-    for (const std::string language : {"en", "nl"}) {
-        const auto folder = platform::Bundle::mainBundle().pathForResource(language, "lproj");
-        ASSERT_TRUE(folder) << language;
-        const auto bytes = platform::contentsOfFile(*folder + "/Localizable.strings");
-        const auto table = bytes ? platform::parseStringsTable(*bytes) : std::nullopt;
-        ASSERT_TRUE(table) << language;
-        EXPECT_EQ(table->size(), keys.size()) << language;
-        for (const std::string& key : keys) {
-            EXPECT_TRUE(table->contains(key)) << language << ": " << key;
-        }
-        if (language == "en") {
-            for (const auto& [key, value] : *table) {
-                EXPECT_EQ(key, value);
-            }
-        }
-    }
-}
-
 } // namespace

@@ -1,7 +1,15 @@
-// The Qt toolkit in process on Qt's offscreen platform: the alert built as
-// the password dialog builds it, answered by keys and clicks while its modal
-// loop runs, and looked at through Qt and through its accessibility tree.
+// The password dialog on the Qt toolkit, in process on Qt's offscreen
+// platform: the program's own dialog, answered by keys and clicks while its
+// modal loop runs, and looked at through Qt and through its accessibility
+// tree. The hint decision and the text lookup are stand-ins; texts show as
+// "[key]" unless a test scripts them.
+#include "call_log.h"
+#include "dialog/password_prompt.h"
+#include "platform/bundle.h"
+#include "platform/file_text.h"
+#include "platform/strings_table.h"
 #include "platform/toolkit.h"
+#include "standins.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,69 +40,35 @@ namespace {
 
 using namespace platform;
 
-constexpr ModalResponse secondButtonReturn = alertFirstButtonReturn + 1;
-const std::string title = "Tamsel needs your password";
+const std::string title = "[Tamsel needs your password]";
 const std::string explanation = "Tamsel wants to install an update.";
-const std::string hint = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel "
-                         "Settings.";
+const std::string hintKey = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel "
+                            "Settings.";
+const std::string hint = "[" + hintKey + "]";
 
 // One Qt application for the whole run, made as the program makes it.
 class OffscreenQt : public testing::Environment {
   public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        application_ = Application::sharedApplication();
-        application_->setActivationPolicy(ApplicationActivationPolicy::accessory);
-        application_->finishLaunching();
-        application_->activateIgnoringOtherApps(true);
+        Application::sharedApplication();
     }
-    void TearDown() override { application_.reset(); }
-
-  private:
-    std::shared_ptr<Application> application_;
 };
 
 [[maybe_unused]] const auto* const offscreenQt = testing::AddGlobalTestEnvironment(new OffscreenQt);
 
-struct Prompt {
-    std::shared_ptr<Alert> alert;
-    std::shared_ptr<SecureTextField> field;
+// Every case starts without a hint and with the stand-in's own texts.
+class QtDialog : public testing::Test {
+  protected:
+    void SetUp() override {
+        standin::offerHint() = false;
+        standin::translations().clear();
+        takeCalls();
+    }
 };
 
-// The alert as the password dialog builds it, with the hint under the field
-// when there is one. Only the alert and the field are kept.
-Prompt passwordPrompt(const std::string& informative, const std::optional<std::string>& hintText,
-                      const std::vector<std::string>& buttons = {"OK", "Cancel"},
-                      const std::string& message = title) {
-    Prompt prompt{Alert::init(), SecureTextField::initWithFrame({{0, 0}, {300, 24}})};
-    prompt.alert->setMessageText(message);
-    prompt.alert->setInformativeText(informative);
-    prompt.alert->setAlertStyle(AlertStyle::informational);
-    for (const auto& button : buttons) {
-        prompt.alert->addButtonWithTitle(button);
-    }
-    prompt.field->setPlaceholderString("Password");
-    if (!hintText) {
-        prompt.alert->setAccessoryView(prompt.field);
-    } else {
-        auto label = TextField::labelWithString(*hintText);
-        label->setFont(Font::systemFontOfSize(Font::smallSystemFontSize()));
-        label->setTextColor(Color::secondaryLabelColor());
-        label->setLineBreakMode(LineBreakMode::byWordWrapping);
-        label->setMaximumNumberOfLines(0);
-        label->setPreferredMaxLayoutWidth(300);
-        auto stack = StackView::stackViewWithViews({prompt.field, label});
-        stack->setOrientation(UserInterfaceLayoutOrientation::vertical);
-        stack->setAlignment(LayoutAttribute::leading);
-        stack->setSpacing(8);
-        const double height = label->sizeThatFits({300, DBL_MAX}).height;
-        stack->setFrame({{0, 0}, {300, stack->spacing() + 24 + height}});
-        prompt.field->widthAnchor()->constraintEqualToConstant(300)->setActive(true);
-        prompt.alert->setAccessoryView(stack);
-    }
-    prompt.alert->window()->setInitialFirstResponder(prompt.field);
-    return prompt;
-}
+template <typename Case>
+class QtDialogCases : public QtDialog, public testing::WithParamInterface<Case> {};
 
 QDialog* shownDialog() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -105,13 +80,15 @@ QDialog* shownDialog() {
     return nullptr;
 }
 
-// Runs the alert and acts on it from inside its modal loop once it is on
-// screen. What the action leaves open is turned down, so a failing case ends.
-ModalResponse runAndAct(Alert& alert, const std::function<void(QDialog&)>& act) {
-    QTimer::singleShot(0, [&] {
+using Action = std::function<void(QDialog&)>;
+
+// Acts on the dialog from inside its modal loop once it is on screen. What
+// the action leaves open is turned down, so a failing case ends.
+void actOnceShown(const Action& act) {
+    QTimer::singleShot(0, [act] {
         QDialog* dialog = shownDialog();
         if (dialog == nullptr) {
-            ADD_FAILURE() << "runModal showed no dialog";
+            ADD_FAILURE() << "no dialog was shown";
             return;
         }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -120,6 +97,18 @@ ModalResponse runAndAct(Alert& alert, const std::function<void(QDialog&)>& act) 
             dialog->reject();
         }
     });
+}
+
+// The program's dialog, with or without the hint.
+std::optional<std::string> runPrompt(const std::string& explanatoryText, bool withHint,
+                                     const Action& act) {
+    standin::offerHint() = withHint;
+    actOnceShown(act);
+    return showPasswordPrompt(explanatoryText);
+}
+
+ModalResponse runAlert(Alert& alert, const Action& act) {
+    actOnceShown(act);
     return alert.runModal();
 }
 
@@ -145,6 +134,16 @@ QLabel* labelShowing(QDialog& dialog, const std::string& text) {
     return nullptr;
 }
 
+// The dialog's field; a failure, and a field of no dialog's, when there is none.
+QLineEdit& passwordField(QDialog& dialog) {
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        return *field;
+    }
+    ADD_FAILURE() << "the dialog has no password field";
+    static QLineEdit none;
+    return none;
+}
+
 // Types each character as a key press with that text, as a keyboard does.
 void type(QWidget& widget, const QString& text) {
     for (const char32_t codePoint : text.toUcs4()) {
@@ -154,6 +153,15 @@ void type(QWidget& widget, const QString& text) {
         QApplication::sendEvent(&widget, &press);
         QApplication::sendEvent(&widget, &release);
     }
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
 }
 
 struct AccessibleNode {
@@ -181,35 +189,37 @@ void collectAccessible(QAccessibleInterface* interface, std::vector<AccessibleNo
     }
 }
 
+// --- The application ---------------------------------------------------------------------
+
 TEST(QtApplication, QtSeesTheProgramsNameOnly) {
     EXPECT_EQ(QCoreApplication::arguments(), QStringList{"tamsel-askpass"});
     EXPECT_EQ(QCoreApplication::applicationName(), "tamsel-askpass");
 }
 
-TEST(QtAlert, ShowsTitleTextFieldAndButtonsFromTopToBottom) {
-    auto prompt = passwordPrompt(explanation, std::nullopt);
-    runAndAct(*prompt.alert, [](QDialog& dialog) {
+// --- What the dialog shows ------------------------------------------------------------------
+
+TEST_F(QtDialog, ShowsTitleTextFieldAndButtonsFromTopToBottom) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
         QLabel* message = labelShowing(dialog, title);
         QLabel* informative = labelShowing(dialog, explanation);
-        auto* field = dialog.findChild<QLineEdit*>();
+        QLineEdit& field = passwordField(dialog);
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(message && informative && field && buttons);
+        ASSERT_TRUE(message && informative && buttons);
         EXPECT_TRUE(message->font().bold());
         EXPECT_FALSE(informative->font().bold());
         EXPECT_LT(message->geometry().bottom(), informative->geometry().top());
-        EXPECT_LT(informative->geometry().bottom(), field->geometry().top());
-        EXPECT_LT(field->geometry().bottom(), buttons->geometry().top());
-        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(field->placeholderText(), "Password");
+        EXPECT_LT(informative->geometry().bottom(), field.geometry().top());
+        EXPECT_LT(field.geometry().bottom(), buttons->geometry().top());
+        EXPECT_EQ(field.echoMode(), QLineEdit::Password);
+        EXPECT_EQ(field.placeholderText(), "[Password]");
         EXPECT_TRUE(dialog.windowTitle().isEmpty());
     });
 }
 
-TEST(QtAlert, OkIsTheDefaultButtonAndCancelTurnsTheAlertDown) {
-    auto prompt = passwordPrompt(explanation, std::nullopt);
-    runAndAct(*prompt.alert, [](QDialog& dialog) {
-        QPushButton* ok = buttonNamed(dialog, "OK");
-        QPushButton* cancel = buttonNamed(dialog, "Cancel");
+TEST_F(QtDialog, OkIsTheDefaultButtonAndCancelTurnsTheDialogDown) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QPushButton* ok = buttonNamed(dialog, "[OK]");
+        QPushButton* cancel = buttonNamed(dialog, "[Cancel]");
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         ASSERT_TRUE(ok && cancel && buttons);
         EXPECT_TRUE(ok->isDefault());
@@ -220,18 +230,17 @@ TEST(QtAlert, OkIsTheDefaultButtonAndCancelTurnsTheAlertDown) {
     });
 }
 
-TEST(QtAlert, AScreenReaderFindsEveryPartByName) {
-    auto prompt = passwordPrompt(explanation, hint);
-    runAndAct(*prompt.alert, [](QDialog& dialog) {
+TEST_F(QtDialog, AScreenReaderFindsEveryPartByName) {
+    runPrompt(explanation, true, [](QDialog& dialog) {
         std::vector<AccessibleNode> nodes;
         collectAccessible(QAccessible::queryAccessibleInterface(&dialog), nodes);
         const std::vector<AccessibleNode> expected = {
             {QAccessible::StaticText, QString::fromStdString(title), false},
             {QAccessible::StaticText, QString::fromStdString(explanation), false},
-            {QAccessible::EditableText, "Password", true},
+            {QAccessible::EditableText, "[Password]", true},
             {QAccessible::StaticText, QString::fromStdString(hint), false},
-            {QAccessible::PushButton, "OK", false},
-            {QAccessible::PushButton, "Cancel", false},
+            {QAccessible::PushButton, "[OK]", false},
+            {QAccessible::PushButton, "[Cancel]", false},
         };
         for (const auto& node : expected) {
             EXPECT_NE(std::find(nodes.begin(), nodes.end(), node), nodes.end())
@@ -241,70 +250,12 @@ TEST(QtAlert, AScreenReaderFindsEveryPartByName) {
     });
 }
 
-struct AnswerCase {
-    const char* name;
-    std::optional<QString> typed;
-    std::function<void(QDialog&, QLineEdit&)> answer;
-    ModalResponse response;
-};
-
-void PrintTo(const AnswerCase& answerCase, std::ostream* out) {
-    *out << answerCase.name;
-}
-
-class QtAlertAnswers : public testing::TestWithParam<AnswerCase> {};
-
-TEST_P(QtAlertAnswers, GiveTheButtonsCodeAndTheFieldsTextExactly) {
-    const auto& answerCase = GetParam();
-    auto prompt = passwordPrompt(explanation, std::nullopt);
-    const auto response = runAndAct(*prompt.alert, [&](QDialog& dialog) {
-        auto* field = dialog.findChild<QLineEdit*>();
-        ASSERT_NE(field, nullptr);
-        if (answerCase.typed) {
-            type(*field, *answerCase.typed);
-        }
-        answerCase.answer(dialog, *field);
-    });
-    EXPECT_EQ(response, answerCase.response);
-    EXPECT_EQ(prompt.field->stringValue(), answerCase.typed.value_or("").toStdString());
-}
-
-void pressReturn(QDialog&, QLineEdit& field) {
-    QTest::keyClick(&field, Qt::Key_Return);
-}
-
-void clickButton(QDialog& dialog, const QString& name) {
-    QPushButton* button = buttonNamed(dialog, name);
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    KeysAndClicks, QtAlertAnswers,
-    testing::Values(
-        AnswerCase{"ReturnAcceptsWithSpacesAndNonAscii",
-                   QString::fromUtf8("  p\u00e4ss w\u00f6rd \u20ac\U0001F511 "), pressReturn,
-                   alertFirstButtonReturn},
-        AnswerCase{"ReturnOnAnEmptyFieldAccepts", std::nullopt, pressReturn,
-                   alertFirstButtonReturn},
-        AnswerCase{"OkClickedAccepts", "secret",
-                   [](QDialog& dialog, QLineEdit&) { clickButton(dialog, "OK"); },
-                   alertFirstButtonReturn},
-        AnswerCase{"CancelClickedAnswersTheSecondButton", "secret",
-                   [](QDialog& dialog, QLineEdit&) { clickButton(dialog, "Cancel"); },
-                   secondButtonReturn},
-        AnswerCase{"EscapeAborts", "secret",
-                   [](QDialog&, QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Escape); },
-                   modalResponseAbort},
-        AnswerCase{"ClosingTheWindowAborts", "secret",
-                   [](QDialog& dialog, QLineEdit&) { dialog.close(); }, modalResponseAbort}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(QtAlert, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
+TEST_F(QtDialog, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
     const std::string message = "<b>x</b> & y";
     const std::string informative = "<i>a</i> &amp; b & c";
-    auto prompt = passwordPrompt(informative, std::nullopt, {"Q&A", "&Cancel"}, message);
-    const auto response = runAndAct(*prompt.alert, [&](QDialog& dialog) {
+    standin::translations() = {
+        {"Tamsel needs your password", message}, {"OK", "Q&A"}, {"Cancel", "&Cancel"}};
+    const auto answer = runPrompt(informative, false, [&](QDialog& dialog) {
         for (const auto& text : {message, informative}) {
             QLabel* label = labelShowing(dialog, text);
             ASSERT_NE(label, nullptr) << text;
@@ -321,31 +272,83 @@ TEST(QtAlert, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
         QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
         EXPECT_TRUE(dialog.isVisible());
     });
-    EXPECT_EQ(response, modalResponseAbort);
+    EXPECT_EQ(answer, std::nullopt);
 }
+
+// --- Answers --------------------------------------------------------------------------------
+
+struct AnswerCase {
+    const char* name;
+    std::optional<QString> typed;
+    std::function<void(QDialog&, QLineEdit&)> answer;
+    std::optional<std::string> result;
+};
+
+void PrintTo(const AnswerCase& answerCase, std::ostream* out) {
+    *out << answerCase.name;
+}
+
+using QtDialogAnswers = QtDialogCases<AnswerCase>;
+
+TEST_P(QtDialogAnswers, GiveTheFieldsTextExactlyOnOkOnly) {
+    const auto& answerCase = GetParam();
+    const auto result = runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        if (answerCase.typed) {
+            type(field, *answerCase.typed);
+        }
+        answerCase.answer(dialog, field);
+    });
+    EXPECT_EQ(result, answerCase.result);
+}
+
+void pressReturn(QDialog&, QLineEdit& field) {
+    QTest::keyClick(&field, Qt::Key_Return);
+}
+
+void clickButton(QDialog& dialog, const QString& name) {
+    QPushButton* button = buttonNamed(dialog, name);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeysAndClicks, QtDialogAnswers,
+    testing::Values(
+        AnswerCase{"ReturnAcceptsWithSpacesAndNonAscii",
+                   QString::fromUtf8("  p\u00e4ss w\u00f6rd \u20ac\U0001F511 "), pressReturn,
+                   "  p\u00e4ss w\u00f6rd \u20ac\U0001F511 "},
+        AnswerCase{"ReturnOnAnEmptyFieldAccepts", std::nullopt, pressReturn, ""},
+        AnswerCase{"EnterOnTheKeypadAccepts", "pad",
+                   [](QDialog&, QLineEdit& field) {
+                       QTest::keyClick(&field, Qt::Key_Enter, Qt::KeypadModifier);
+                   },
+                   "pad"},
+        AnswerCase{"OkClickedAccepts", "secret",
+                   [](QDialog& dialog, QLineEdit&) { clickButton(dialog, "[OK]"); }, "secret"},
+        AnswerCase{"CancelClickedCancels", "secret",
+                   [](QDialog& dialog, QLineEdit&) { clickButton(dialog, "[Cancel]"); },
+                   std::nullopt},
+        AnswerCase{"EscapeCancels", "secret",
+                   [](QDialog&, QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Escape); },
+                   std::nullopt},
+        AnswerCase{"ClosingTheWindowCancels", "secret",
+                   [](QDialog& dialog, QLineEdit&) { dialog.close(); }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Long texts -------------------------------------------------------------------------------
 
 struct LongTextCase {
     const char* name;
     std::string text;
-    std::string message = title;
+    std::optional<std::string> message = std::nullopt;
 };
 
 void PrintTo(const LongTextCase& textCase, std::ostream* out) {
     *out << textCase.name;
 }
 
-std::string repeated(const std::string& piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
-class QtAlertLongText : public testing::TestWithParam<LongTextCase> {};
-
-// The informative text as the alert shows it: a label or a scrolling view.
+// The informative text as the dialog shows it: a label or a scrolling view.
 QWidget* informativeWidget(QDialog& dialog, const std::string& text) {
     if (auto* view = dialog.findChild<QPlainTextEdit*>()) {
         return view;
@@ -353,10 +356,14 @@ QWidget* informativeWidget(QDialog& dialog, const std::string& text) {
     return labelShowing(dialog, text);
 }
 
-TEST_P(QtAlertLongText, WrapsWithinAReadableWidthAndTheScreen) {
+using QtDialogLongText = QtDialogCases<LongTextCase>;
+
+TEST_P(QtDialogLongText, WrapsWithinAReadableWidthAndTheScreen) {
     const auto& textCase = GetParam();
-    auto prompt = passwordPrompt(textCase.text, std::nullopt, {"OK", "Cancel"}, textCase.message);
-    runAndAct(*prompt.alert, [&](QDialog& dialog) {
+    if (textCase.message) {
+        standin::translations() = {{"Tamsel needs your password", *textCase.message}};
+    }
+    runPrompt(textCase.text, false, [&](QDialog& dialog) {
         const QRect screen = dialog.screen()->availableGeometry();
         EXPECT_GE(dialog.width(), 300);
         EXPECT_LE(dialog.width(), 400);
@@ -374,14 +381,12 @@ TEST_P(QtAlertLongText, WrapsWithinAReadableWidthAndTheScreen) {
             EXPECT_LE(lines.width(), label->width());
         }
         EXPECT_LE(informative->width(), dialog.width());
-        auto* field = dialog.findChild<QLineEdit*>();
-        ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(dialog.rect().contains(field->geometry()));
+        EXPECT_TRUE(dialog.rect().contains(passwordField(dialog).geometry()));
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, QtAlertLongText,
+    Texts, QtDialogLongText,
     testing::Values(
         LongTextCase{"Sentences", repeated("The quick brown fox jumps over the lazy dog. ", 20)},
         LongTextCase{"APathLongerThanALine", "Enter passphrase for key '" +
@@ -395,10 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
         LongTextCase{"OneMegabyteWithoutSpaces", repeated("y", 1 << 20)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(QtAlert, WrapsASentenceOverSeveralLinesOfALabel) {
+TEST_F(QtDialog, WrapsASentenceOverSeveralLinesOfALabel) {
     const std::string sentence = repeated("The quick brown fox jumps over the lazy dog. ", 6);
-    auto prompt = passwordPrompt(sentence, std::nullopt);
-    runAndAct(*prompt.alert, [&](QDialog& dialog) {
+    runPrompt(sentence, false, [&](QDialog& dialog) {
         QLabel* label = labelShowing(dialog, sentence);
         ASSERT_NE(label, nullptr);
         EXPECT_GE(label->height(), 3 * label->fontMetrics().lineSpacing());
@@ -406,21 +410,23 @@ TEST(QtAlert, WrapsASentenceOverSeveralLinesOfALabel) {
     });
 }
 
-class QtHintStack : public testing::TestWithParam<std::string> {};
+// --- The hint under the field -----------------------------------------------------------------
 
-TEST_P(QtHintStack, KeepsTheFieldAt300WithTheWholeHintWrappedUnderIt) {
+using QtDialogHint = QtDialogCases<std::string>;
+
+TEST_P(QtDialogHint, KeepsTheFieldAt300WithTheWholeHintWrappedUnderIt) {
     const std::string& hintText = GetParam();
-    auto prompt = passwordPrompt(explanation, hintText);
-    runAndAct(*prompt.alert, [&](QDialog& dialog) {
-        auto* field = dialog.findChild<QLineEdit*>();
+    standin::translations() = {{hintKey, hintText}};
+    runPrompt(explanation, true, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
         QLabel* label = labelShowing(dialog, hintText);
-        ASSERT_TRUE(field && label);
-        QWidget* stack = field->parentWidget();
+        ASSERT_NE(label, nullptr);
+        QWidget* stack = field.parentWidget();
         ASSERT_EQ(label->parentWidget(), stack);
-        EXPECT_EQ(field->width(), 300);
+        EXPECT_EQ(field.width(), 300);
         EXPECT_EQ(stack->width(), 300);
         EXPECT_GE(stack->height(), 32 + label->heightForWidth(300));
-        EXPECT_GE(label->geometry().top(), field->geometry().bottom() + 8);
+        EXPECT_GE(label->geometry().top(), field.geometry().bottom() + 8);
         // Wrapped at 300, as measured, and shown whole.
         EXPECT_GT(label->width(), 280);
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
@@ -431,10 +437,148 @@ TEST_P(QtHintStack, KeepsTheFieldAt300WithTheWholeHintWrappedUnderIt) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Hints, QtHintStack, testing::Values(hint, repeated(hint + " ", 4)),
+INSTANTIATE_TEST_SUITE_P(Hints, QtDialogHint, testing::Values(hint, repeated(hint + " ", 4)),
                          [](const auto& info) {
                              return std::string(info.index == 0 ? "TwoLines" : "ManyLines");
                          });
+
+// --- Focus ------------------------------------------------------------------------------------
+
+using QtDialogFocus = QtDialogCases<bool>;
+
+TEST_P(QtDialogFocus, TheFieldHasTheKeyboardAlsoWhenAnotherWindowWasActive) {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    runPrompt(explanation, GetParam(), [](QDialog& dialog) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::focusWidget(), &passwordField(dialog));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, QtDialogFocus, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "FieldInHintStack" : "FieldAlone");
+});
+
+// --- The Caps Lock sign -----------------------------------------------------------------------
+
+constexpr quint32 lockMask = 0x2;
+
+struct Key {
+    QEvent::Type type;
+    Qt::Key key;
+    quint32 nativeModifiers;
+};
+
+struct CapsLockCase {
+    const char* name;
+    std::vector<Key> keys;
+    bool signShown;
+};
+
+void PrintTo(const CapsLockCase& capsCase, std::ostream* out) {
+    *out << capsCase.name;
+}
+
+QToolButton* visibleSign(QLineEdit& field) {
+    for (QToolButton* sign : field.findChildren<QToolButton*>()) {
+        if (sign->isVisible()) {
+            return sign;
+        }
+    }
+    return nullptr;
+}
+
+void sendKeys(QLineEdit& field, const std::vector<Key>& keys) {
+    for (const Key& key : keys) {
+        QKeyEvent event(key.type, key.key, Qt::NoModifier, 0, 0, key.nativeModifiers);
+        QApplication::sendEvent(&field, &event);
+    }
+}
+
+using QtDialogCapsLock = QtDialogCases<CapsLockCase>;
+
+TEST_P(QtDialogCapsLock, TheFieldShowsASignWhileCapsLockIsOn) {
+    const auto& capsCase = GetParam();
+    runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        sendKeys(field, capsCase.keys);
+        QToolButton* sign = visibleSign(field);
+        EXPECT_EQ(sign != nullptr, capsCase.signShown);
+        if (sign != nullptr) {
+            EXPECT_EQ(accessibleName(sign), "[Caps Lock is on]");
+        }
+        EXPECT_EQ(accessibleName(&field), "[Password]");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QtDialogCapsLock,
+    testing::Values(CapsLockCase{"NoKeyNoSign", {}, false},
+                    CapsLockCase{"AKeyUnderLock", {{QEvent::KeyPress, Qt::Key_A, lockMask}}, true},
+                    CapsLockCase{
+                        "AKeyWithoutLockAfterOne",
+                        {{QEvent::KeyPress, Qt::Key_A, lockMask}, {QEvent::KeyPress, Qt::Key_B, 0}},
+                        false},
+                    CapsLockCase{"PressingCapsLockTurnsItOn",
+                                 {{QEvent::KeyPress, Qt::Key_CapsLock, 0},
+                                  {QEvent::KeyRelease, Qt::Key_CapsLock, lockMask}},
+                                 true},
+                    CapsLockCase{"PressingCapsLockAgainTurnsItOff",
+                                 {{QEvent::KeyPress, Qt::Key_CapsLock, 0},
+                                  {QEvent::KeyRelease, Qt::Key_CapsLock, lockMask},
+                                  {QEvent::KeyPress, Qt::Key_CapsLock, lockMask},
+                                  {QEvent::KeyRelease, Qt::Key_CapsLock, lockMask}},
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Every text the program looks up is in both tables ----------------------------------------
+
+// The keys of every lookup: the six messages, and the dialog with its hint
+// and the Caps Lock sign showing.
+std::set<std::string> keysLookedUp() {
+    for (const PromptAction action :
+         {PromptAction::update, PromptAction::uninstall, PromptAction::adopt, PromptAction::trash,
+          PromptAction::restore, PromptAction::startup}) {
+        messageForAction(action);
+    }
+    runPrompt(explanation, true, [](QDialog& dialog) {
+        sendKeys(passwordField(dialog), {{QEvent::KeyPress, Qt::Key_A, lockMask}});
+        EXPECT_NE(visibleSign(passwordField(dialog)), nullptr);
+    });
+    std::set<std::string> keys;
+    const std::string prefix = "localizedText(";
+    for (const std::string& call : takeCalls()) {
+        if (call.starts_with(prefix)) {
+            keys.insert(call.substr(prefix.size(), call.size() - prefix.size() - 1));
+        }
+    }
+    return keys;
+}
+
+TEST_F(QtDialog, EveryKeyLookedUpIsInBothTables) {
+    const std::set<std::string> keys = keysLookedUp();
+    ASSERT_EQ(keys.size(), 12u);
+    for (const std::string language : {"en", "nl"}) {
+        const auto folder = Bundle::mainBundle().pathForResource(language, "lproj");
+        ASSERT_TRUE(folder) << language;
+        const auto bytes = contentsOfFile(*folder + "/Localizable.strings");
+        const auto table = bytes ? parseStringsTable(*bytes) : std::nullopt;
+        ASSERT_TRUE(table) << language;
+        EXPECT_EQ(table->size(), keys.size()) << language;
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(table->contains(key)) << language << ": " << key;
+        }
+        if (language == "en") {
+            for (const auto& [key, value] : *table) {
+                EXPECT_EQ(key, value);
+            }
+        }
+    }
+}
+
+// --- The toolkit's pieces on their own --------------------------------------------------------
 
 TEST(QtTextField, SizeThatFitsGrowsWithTheTextAtAFixedWidth) {
     std::vector<Size> sizes;
@@ -470,126 +614,49 @@ TEST(QtStackView, TheWidthConstraintHoldsTheFieldInAWiderStack) {
     stack->setFrame({{0, 0}, {420, 80}});
     field->widthAnchor()->constraintEqualToConstant(300)->setActive(true);
     alert->setAccessoryView(stack);
-    runAndAct(*alert, [](QDialog& dialog) {
-        auto* lineEdit = dialog.findChild<QLineEdit*>();
-        ASSERT_NE(lineEdit, nullptr);
-        EXPECT_EQ(lineEdit->width(), 300);
-        EXPECT_GE(lineEdit->parentWidget()->width(), 420);
-        EXPECT_GE(lineEdit->parentWidget()->height(), 80);
+    runAlert(*alert, [](QDialog& dialog) {
+        QLineEdit& lineEdit = passwordField(dialog);
+        EXPECT_EQ(lineEdit.width(), 300);
+        EXPECT_GE(lineEdit.parentWidget()->width(), 420);
+        EXPECT_GE(lineEdit.parentWidget()->height(), 80);
     });
 }
 
-class QtAlertFocus : public testing::TestWithParam<bool> {};
-
-TEST_P(QtAlertFocus, TheFieldHasTheKeyboardAlsoWhenAnotherWindowWasActive) {
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    auto prompt = passwordPrompt(explanation, GetParam() ? std::optional(hint) : std::nullopt);
-    runAndAct(*prompt.alert, [](QDialog& dialog) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>());
-    });
+// An alert with the field as its accessory view, alone or in a stack.
+std::shared_ptr<Alert> alertHolding(const std::shared_ptr<SecureTextField>& field, bool inStack) {
+    auto alert = Alert::init();
+    alert->addButtonWithTitle("OK");
+    if (inStack) {
+        alert->setAccessoryView(
+            StackView::stackViewWithViews({field, TextField::labelWithString(hint)}));
+    } else {
+        alert->setAccessoryView(field);
+    }
+    alert->window()->setInitialFirstResponder(field);
+    return alert;
 }
-
-INSTANTIATE_TEST_SUITE_P(Layouts, QtAlertFocus, testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "FieldInHintStack" : "FieldAlone");
-});
 
 TEST(QtOwnership, TheFieldOutlivesTheAlertWhileHeld) {
-    for (const bool withHint : {false, true}) {
-        auto prompt = passwordPrompt(explanation, withHint ? std::optional(hint) : std::nullopt);
-        runAndAct(*prompt.alert, [](QDialog& dialog) {
-            auto* field = dialog.findChild<QLineEdit*>();
-            ASSERT_NE(field, nullptr);
-            type(*field, "kept");
-            QTest::keyClick(field, Qt::Key_Return);
+    for (const bool inStack : {false, true}) {
+        auto field = SecureTextField::initWithFrame({{0, 0}, {300, 24}});
+        auto alert = alertHolding(field, inStack);
+        runAlert(*alert, [](QDialog& dialog) {
+            type(passwordField(dialog), "kept");
+            QTest::keyClick(&passwordField(dialog), Qt::Key_Return);
         });
-        prompt.alert.reset();
+        alert.reset();
         EXPECT_EQ(shownDialog(), nullptr);
-        EXPECT_EQ(prompt.field->stringValue(), "kept") << withHint;
+        EXPECT_EQ(field->stringValue(), "kept") << inStack;
     }
 }
 
 TEST(QtOwnership, TheAlertKeepsTheViewsItWasGiven) {
-    auto prompt = passwordPrompt(explanation, hint);
-    prompt.field.reset();
-    const auto response = runAndAct(*prompt.alert, [](QDialog& dialog) {
-        auto* field = dialog.findChild<QLineEdit*>();
-        ASSERT_NE(field, nullptr);
+    auto alert = alertHolding(SecureTextField::initWithFrame({{0, 0}, {300, 24}}), true);
+    const auto response = runAlert(*alert, [](QDialog& dialog) {
         EXPECT_NE(labelShowing(dialog, hint), nullptr);
-        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(&passwordField(dialog), Qt::Key_Return);
     });
     EXPECT_EQ(response, alertFirstButtonReturn);
 }
-
-constexpr quint32 lockMask = 0x2;
-
-struct Key {
-    QEvent::Type type;
-    Qt::Key key;
-    quint32 nativeModifiers;
-};
-
-struct CapsLockCase {
-    const char* name;
-    std::vector<Key> keys;
-    bool signShown;
-};
-
-void PrintTo(const CapsLockCase& capsCase, std::ostream* out) {
-    *out << capsCase.name;
-}
-
-class QtCapsLock : public testing::TestWithParam<CapsLockCase> {};
-
-QToolButton* visibleSign(QLineEdit& field) {
-    for (QToolButton* sign : field.findChildren<QToolButton*>()) {
-        if (sign->isVisible()) {
-            return sign;
-        }
-    }
-    return nullptr;
-}
-
-TEST_P(QtCapsLock, TheFieldShowsASignWhileCapsLockIsOn) {
-    const auto& capsCase = GetParam();
-    auto prompt = passwordPrompt(explanation, std::nullopt);
-    runAndAct(*prompt.alert, [&](QDialog& dialog) {
-        auto* field = dialog.findChild<QLineEdit*>();
-        ASSERT_NE(field, nullptr);
-        for (const Key& key : capsCase.keys) {
-            QKeyEvent event(key.type, key.key, Qt::NoModifier, 0, 0, key.nativeModifiers);
-            QApplication::sendEvent(field, &event);
-        }
-        QToolButton* sign = visibleSign(*field);
-        EXPECT_EQ(sign != nullptr, capsCase.signShown);
-        if (sign != nullptr) {
-            EXPECT_EQ(accessibleName(sign), "Caps Lock is on");
-        }
-        EXPECT_EQ(accessibleName(field), "Password");
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, QtCapsLock,
-    testing::Values(CapsLockCase{"NoKeyNoSign", {}, false},
-                    CapsLockCase{"AKeyUnderLock", {{QEvent::KeyPress, Qt::Key_A, lockMask}}, true},
-                    CapsLockCase{
-                        "AKeyWithoutLockAfterOne",
-                        {{QEvent::KeyPress, Qt::Key_A, lockMask}, {QEvent::KeyPress, Qt::Key_B, 0}},
-                        false},
-                    CapsLockCase{"PressingCapsLockTurnsItOn",
-                                 {{QEvent::KeyPress, Qt::Key_CapsLock, 0},
-                                  {QEvent::KeyRelease, Qt::Key_CapsLock, lockMask}},
-                                 true},
-                    CapsLockCase{"PressingCapsLockAgainTurnsItOff",
-                                 {{QEvent::KeyPress, Qt::Key_CapsLock, 0},
-                                  {QEvent::KeyRelease, Qt::Key_CapsLock, lockMask},
-                                  {QEvent::KeyPress, Qt::Key_CapsLock, lockMask},
-                                  {QEvent::KeyRelease, Qt::Key_CapsLock, lockMask}},
-                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/biometry.h"
 #include "wording/prompt_action.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,7 @@ std::optional<std::string>& promptAnswer();
 std::optional<PromptAction>& environmentAction();
 // shouldOfferTouchIDHint's answer.
 bool& offerHint();
+// localizedText's answers by key; a key without one answers "[key]".
+std::map<std::string, std::string>& translations();
 
 } // namespace standin

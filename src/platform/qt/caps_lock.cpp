@@ -1,5 +1,7 @@
 #include "platform/qt/caps_lock.h"
 
+#include "localization/app_language.h"
+#include "platform/qt/view.h"
 #include "platform/qt/x11.h"
 
 #include <QApplication>
@@ -41,8 +43,9 @@ QIcon capsLockIcon(const QWidget& field) {
     return QIcon(pixmap);
 }
 
+// Looked up like the dialog's own texts, when the sign first shows.
 QString message() {
-    return QStringLiteral("Caps Lock is on");
+    return qtText(localizedText("Caps Lock is on"));
 }
 
 } // namespace
@@ -87,8 +90,9 @@ void CapsLockIndicator::followDisplay() {
 void CapsLockIndicator::show(bool on) {
     if (on && sign_ == nullptr) {
         sign_ = field_.addAction(capsLockIcon(field_), QLineEdit::TrailingPosition);
-        sign_->setText(message());
-        sign_->setToolTip(message());
+        const QString text = message();
+        sign_->setText(text);
+        sign_->setToolTip(text);
     }
     if (sign_ == nullptr || sign_->isVisible() == on) {
         return;
