@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -334,6 +335,49 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         AnswerCase{"ClosingTheWindowCancels", "secret",
                    [](QDialog& dialog, QLineEdit&) { dialog.close(); }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A paste keeps the field to one line ------------------------------------------------------
+
+struct PasteCase {
+    const char* name;
+    QString typed;
+    int cursorLeft;
+    QString clipboard;
+    std::string result;
+};
+
+void PrintTo(const PasteCase& pasteCase, std::ostream* out) {
+    *out << pasteCase.name;
+}
+
+using QtDialogPaste = QtDialogCases<PasteCase>;
+
+TEST_P(QtDialogPaste, KeepsThePastedTextUpToItsFirstLineBreak) {
+    const auto& pasteCase = GetParam();
+    QGuiApplication::clipboard()->setText(pasteCase.clipboard);
+    const auto result = runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        type(field, pasteCase.typed);
+        for (int i = 0; i < pasteCase.cursorLeft; ++i) {
+            QTest::keyClick(&field, Qt::Key_Left);
+        }
+        QTest::keySequence(&field, QKeySequence::Paste);
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, pasteCase.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, QtDialogPaste,
+    testing::Values(PasteCase{"NoLineBreak", "", 0, "pass word", "pass word"},
+                    PasteCase{"ACopiedPasswordsLineFeed", "", 0, "s3cret\n", "s3cret"},
+                    PasteCase{"TwoLines", "", 0, "first\nsecond", "first"},
+                    PasteCase{"CrLf", "", 0, "first\r\nsecond\r\n", "first"},
+                    PasteCase{"LoneCr", "", 0, "first\rsecond", "first"},
+                    PasteCase{"AfterTypedText", "ab", 0, "cd\nef", "abcd"},
+                    PasteCase{"IntoTheMiddleKeepsWhatFollows", "ab", 1, "X\nY", "aXb"},
+                    PasteCase{"StartingWithALineBreak", "ab", 0, "\nrest", "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Long texts -------------------------------------------------------------------------------

@@ -8,8 +8,20 @@
 
 namespace platform::qt {
 
+QValidator::State SingleLineValidator::validate(QString& input, int& position) const {
+    const auto isLineBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    const auto lineBreak =
+        static_cast<int>(std::find_if(input.cbegin(), input.cend(), isLineBreak) - input.cbegin());
+    if (lineBreak < position) {
+        input.remove(lineBreak, position - lineBreak);
+        position = lineBreak;
+    }
+    return Acceptable;
+}
+
 QtSecureTextField::QtSecureTextField(Rect frame) {
     field_->setEchoMode(QLineEdit::Password);
+    field_->setValidator(&singleLine_);
     field_->setMinimumSize(logicalPixels(frame.size.width), logicalPixels(frame.size.height));
 }
 
