@@ -325,6 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
                        QTest::keyClick(&field, Qt::Key_Enter, Qt::KeypadModifier);
                    },
                    "pad"},
+        AnswerCase{"RepeatsOfAHeldReturnDoNotAnswer", "pw",
+                   [](QDialog& dialog, QLineEdit& field) {
+                       for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                           QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+                           QApplication::sendEvent(&field, &repeat);
+                       }
+                       EXPECT_TRUE(dialog.isVisible());
+                       QTest::keyClick(&field, Qt::Key_Return);
+                   },
+                   "pw"},
         AnswerCase{"OkClickedAccepts", "secret",
                    [](QDialog& dialog, QLineEdit&) { clickButton(dialog, "[OK]"); }, "secret"},
         AnswerCase{"CancelClickedCancels", "secret",

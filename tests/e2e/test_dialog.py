@@ -4,6 +4,7 @@ output and exit status checked."""
 
 import os
 import subprocess
+import time
 import unittest
 
 from harness import X11, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
@@ -36,6 +37,19 @@ class Answers(DesktopTest):
 
     def test_ok_with_an_empty_field_writes_a_lone_line_feed(self):
         self.assertRun(Prompt(self.desktop).wait_focused().key("Return"), 0, b"\n")
+
+    def test_a_key_held_from_before_does_not_answer(self):
+        # The Return that started the command in a terminal, still held when
+        # the dialog takes the keyboard, held past the X server's repeat delay.
+        for key in ("Return", "Escape"):
+            with self.subTest(key):
+                self.desktop.xdotool("keydown", key)
+                prompt = Prompt(self.desktop).wait_focused()
+                time.sleep(1.3)
+                self.desktop.xdotool("keyup", key)
+                time.sleep(0.2)
+                self.assertIsNone(prompt.process.poll(), f"the held {key} answered the dialog")
+                self.assertRun(prompt.type("pw 1").key("Return"), 0, b"pw 1\n")
 
     def test_escape_cancels(self):
         self.assertRun(Prompt(self.desktop).wait_focused().type("secret").key("Escape"), 1, b"")

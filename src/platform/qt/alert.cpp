@@ -90,6 +90,7 @@ ModalResponse QtAlert::runModal() {
         widgetOf(view).setFocus(Qt::OtherFocusReason);
     }
     dialog_->setWindowModality(Qt::ApplicationModal);
+    answerKeys_.watch();
     keyboardGrab_.watch();
     dialog_->show();
     if (QtApplication::instance().activates()) {

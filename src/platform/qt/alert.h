@@ -3,6 +3,7 @@
 // Every text is shown as plain text.
 #pragma once
 
+#include "platform/qt/answer_keys.h"
 #include "platform/qt/keyboard_grab.h"
 #include "platform/qt/view.h"
 
@@ -52,6 +53,7 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
 
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     KeyboardGrab keyboardGrab_{*dialog_};
+    AnswerKeyGuard answerKeys_;
     QString informativeText_;
     std::vector<QPushButton*> buttons_;
     std::optional<PlacedView> accessory_;
