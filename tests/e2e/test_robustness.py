@@ -25,6 +25,21 @@ class Interrupted(DesktopTest):
         self.assertRun(prompt, 1, b"")
 
 
+class CallerGone(DesktopTest):
+    def test_reader_closing_standard_output_cancels(self):
+        prompt = Prompt(self.desktop).wait_focused().type("half")
+        started = time.monotonic()
+        prompt.process.stdout.close()
+        self.assertEqual(prompt.process.wait(timeout=15), 1)
+        self.assertLess(time.monotonic() - started, 3, "the dialog outlived its reader")
+
+    def test_a_caller_that_keeps_reading_changes_nothing(self):
+        prompt = Prompt(self.desktop).wait_focused()
+        time.sleep(1.5)
+        self.assertIsNone(prompt.process.poll())
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
+
+
 class NoDisplay(unittest.TestCase):
     def test_without_any_display_ends_at_once(self):
         if not PROGRAM:

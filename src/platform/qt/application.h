@@ -5,6 +5,7 @@
 // block for good in a read; a prompt must never hang after its answer.
 #pragma once
 
+#include "platform/qt/caller.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ class QtApplication final : public Application {
 
     Environment environment_;
     QApplication application_;
+    CallerWatch caller_;
     bool activates_ = false;
 };
 
