@@ -19,7 +19,13 @@ function(tamsel_e2e_tests module)
     endforeach()
 endfunction()
 
-tamsel_e2e_tests(test_dialog Answers Screen Focus)
+tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
 tamsel_e2e_tests(test_robustness Interrupted CallerGone NoDisplay WritesNoFile KeyboardGrab)
 tamsel_e2e_tests(test_wayland Wayland)
 tamsel_e2e_tests(test_sudo Sudo)
+
+# The installed desktop entry is valid.
+find_program(TAMSEL_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+add_test(NAME e2e.desktop_entry_valid
+         COMMAND ${TAMSEL_DESKTOP_FILE_VALIDATE} ${e2e_prefix}/${CMAKE_INSTALL_DATADIR}/applications/tamsel-askpass.desktop)
+set_tests_properties(e2e.desktop_entry_valid PROPERTIES FIXTURES_REQUIRED e2e_prefix)

@@ -237,6 +237,11 @@ class X11:
         window.send_event(event, event_mask=X.NoEventMask)
         self.display.flush()
 
+    def wm_class(self, window_id):
+        """The window's instance and class names."""
+        window = self.display.create_resource_object("window", int(window_id))
+        return window.get_wm_class()
+
     def keyboard_grabbed_by_another(self):
         """True when another client holds the keyboard grab."""
         from Xlib import X

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import X11, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
+from harness import PROGRAM, X11, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
 
 HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
 
@@ -171,6 +171,18 @@ class Focus(DesktopTest):
         self.assertFalse(self.desktop.program_has_focus())
         prompt = Prompt(self.desktop).wait_focused().type("mine").key("Return")
         self.assertRun(prompt, 0, b"mine\n")
+
+
+class DesktopEntry(DesktopTest):
+    def test_the_window_names_the_installed_desktop_entry(self):
+        entry = os.path.join(os.path.dirname(os.path.dirname(PROGRAM)), "share", "applications",
+                             "tamsel-askpass.desktop")
+        self.assertTrue(os.path.isfile(entry), entry)
+        prompt = Prompt(self.desktop).wait_focused()
+        x11 = X11(self.desktop)
+        self.addCleanup(x11.close)
+        self.assertEqual(x11.wm_class(prompt.window()), ("tamsel-askpass", "tamsel-askpass"))
+        prompt.key("Escape").finish()
 
 
 if __name__ == "__main__":

@@ -25,12 +25,17 @@ template <typename T> union Immortal {
 QtApplication::Environment::Environment() {
     setenv("QT_IM_MODULE", "compose", 1);
     unsetenv("QT_IM_MODULES");
+    // The X11 instance name would follow it instead of the desktop entry.
+    unsetenv("RESOURCE_NAME");
 }
 
 QtApplication::QtApplication() : application_(argc_, argv_) {
     // The alert's own loop is the only one: closing its window must not
     // ask the application to quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The window's Wayland app id, and on X11 its class, name the desktop
+    // entry, tamsel-askpass.desktop, which gives it a name and an icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
 }
 
 QtApplication& QtApplication::instance() {
