@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -449,6 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
         LongTextCase{"AShortTextWithALongWord", "Host key " + repeated("Ab3", 60) + " changed."},
         LongTextCase{"OneWordWithoutSpaces", repeated("x", 3000)},
         LongTextCase{"ManyShortLines", repeated("line\n", 400)},
+        LongTextCase{"ManyShortLinesInFewCharacters", repeated("line\n", 150)},
         LongTextCase{"ALongTitle", explanation, repeated("Tamsel needs your password. ", 16)},
         LongTextCase{"OneMegabyteOfWords", repeated("password prompt text ", 50000)},
         LongTextCase{"OneMegabyteWithoutSpaces", repeated("y", 1 << 20)}),
@@ -461,6 +463,24 @@ TEST_F(QtDialog, WrapsASentenceOverSeveralLinesOfALabel) {
         ASSERT_NE(label, nullptr);
         EXPECT_GE(label->height(), 3 * label->fontMetrics().lineSpacing());
         EXPECT_LE(label->width(), 400);
+    });
+}
+
+TEST_F(QtDialog, AKeyboardUserCanScrollALongText) {
+    runPrompt(repeated("line\n", 150), false, [](QDialog& dialog) {
+        auto* view = dialog.findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        QLineEdit& field = passwordField(dialog);
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        for (int tab = 0; tab < 4 && QApplication::focusWidget() != view; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), view);
+        const int top = view->verticalScrollBar()->value();
+        QTest::keyClick(view, Qt::Key_PageDown);
+        EXPECT_GT(view->verticalScrollBar()->value(), top);
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), view);
     });
 }
 

@@ -56,7 +56,7 @@ void QtAlert::setMessageText(const std::string& text) {
 
 void QtAlert::setInformativeText(const std::string& text) {
     informativeText_ = qtText(text);
-    dialog_->informative = informativeTextWidget(informativeText_, dialog_->fontMetrics());
+    dialog_->informative = informativeTextWidget(informativeText_, *dialog_);
     // Placed first: shown while it has no parent, it would flash up as a
     // window of its own.
     dialog_->texts.addWidget(dialog_->informative.get());

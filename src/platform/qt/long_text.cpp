@@ -35,10 +35,22 @@ template <typename Measure> int longestWord(const QString& text, Measure measure
     return longest;
 }
 
-// A label wraps at spaces only: it takes a text that is short and whose words fit.
-bool fitsLabel(const QString& text, const QFontMetrics& metrics) {
+// The most height the informative text may take.
+int heightLimit(const QFontMetrics& metrics, const QScreen& screen) {
+    return std::min(metrics.lineSpacing() * longTextLines, screen.availableGeometry().height() / 3);
+}
+
+// A label wraps at spaces only: it takes a text that is short, whose words
+// fit, and whose lines, wrapped at the narrowest width, stay within the limit.
+bool fitsLabel(const QString& text, const QWidget& holder) {
+    const QFontMetrics metrics = holder.fontMetrics();
     const auto width = [&](QStringView word) { return metrics.horizontalAdvance(word.toString()); };
-    return text.size() <= longTextLength && longestWord(text, width) <= minimumTextWidth;
+    if (text.size() > longTextLength || longestWord(text, width) > minimumTextWidth) {
+        return false;
+    }
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, minimumTextWidth, QWIDGETSIZE_MAX),
+                                               Qt::TextWordWrap, text);
+    return wrapped.height() <= heightLimit(metrics, *holder.screen());
 }
 
 QTextOption::WrapMode longTextWrap(const QString& text) {
@@ -60,7 +72,9 @@ std::unique_ptr<QWidget> textView(const QString& text) {
     auto view = std::make_unique<QPlainTextEdit>();
     view->setReadOnly(true);
     view->setFrameShape(QFrame::NoFrame);
-    view->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, so a keyboard user can scroll it, and Tab leaves it again.
+    view->setFocusPolicy(Qt::TabFocus);
+    view->setTabChangesFocus(true);
     view->setWordWrapMode(longTextWrap(text));
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->viewport()->setAutoFillBackground(false);
@@ -88,8 +102,8 @@ int wrappedHeight(const QString& text, const QPlainTextEdit& view, int width, in
 
 } // namespace
 
-std::unique_ptr<QWidget> informativeTextWidget(const QString& text, const QFontMetrics& metrics) {
-    return fitsLabel(text, metrics) ? textLabel(text) : textView(text);
+std::unique_ptr<QWidget> informativeTextWidget(const QString& text, const QWidget& holder) {
+    return fitsLabel(text, holder) ? textLabel(text) : textView(text);
 }
 
 void fitTextWidth(QWidget& widget, const QString& text, int width) {
@@ -98,8 +112,7 @@ void fitTextWidth(QWidget& widget, const QString& text, int width) {
         widget.setFixedWidth(width);
         return;
     }
-    const int screenLimit = view->screen()->availableGeometry().height() / 3;
-    const int limit = std::min(view->fontMetrics().lineSpacing() * longTextLines, screenLimit);
+    const int limit = heightLimit(view->fontMetrics(), *view->screen());
     view->setFixedSize(width, wrappedHeight(text, *view, width, limit));
 }
 

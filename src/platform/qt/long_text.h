@@ -12,8 +12,9 @@ namespace platform::qt {
 // The texts are never narrower than this, nor than the accessory view.
 inline constexpr int minimumTextWidth = 300;
 
-// A label, or the scrolling view for a text a label can't show well.
-std::unique_ptr<QWidget> informativeTextWidget(const QString& text, const QFontMetrics& metrics);
+// A label, or the scrolling view for a text a label can't show well, in the
+// font and on the screen of the widget that will hold it.
+std::unique_ptr<QWidget> informativeTextWidget(const QString& text, const QWidget& holder);
 
 // Sets the widget to the width; a scrolling view also gets the height of its
 // text, up to its limit.
