@@ -20,8 +20,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "tamsel-askpass is the askpass helper that sudo -A runs for Tamsel: it shows
 one dialog asking for the password, explains which Tamsel operation needs it,
-and writes the password to standard output. It also serves ssh and git as
-SSH_ASKPASS and GIT_ASKPASS. Its texts are in English and Dutch.")
+and writes the password to standard output. It is made for sudo and Tamsel
+only, not as a general askpass for ssh or git. Its texts are in English and
+Dutch.")
 
 # dpkg-shlibdeps names, with their minimum versions, the libraries that the
 # program links: libqt6widgets6, libqt6gui6, libqt6core6, libqt6dbus6, libxcb1,

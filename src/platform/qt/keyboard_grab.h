@@ -7,8 +7,10 @@
 
 namespace platform::qt {
 
-// On X11 the alert keeps the keyboard while it is up, so no other client
-// sees the keys. X grants the grab only to a window on screen, and not while
+// On X11 the alert keeps the keyboard while it is up: no other client gets
+// the core key events (XInput 2 raw events still reach clients that listen
+// on the root window), and no other client, a screen locker included, can
+// grab the keyboard meanwhile. X grants the grab only to a window on screen, and not while
 // another client holds the keyboard: try whenever the window is exposed or
 // activated, and again every moment until it is granted. The grab is on the
 // window, not on a widget, so keys still reach the focused widget. Hiding
