@@ -12,9 +12,12 @@
 
 class ChildProcess {
   public:
+    // Where the child's standard error goes: nowhere, or into its output.
+    enum class Errors { discarded, inOutput };
     // Runs the program (an absolute path) with the arguments; its standard
-    // output is read through firstLine, standard input and error are empty.
-    explicit ChildProcess(const std::vector<std::string>& command);
+    // output is read through firstLine or allOutput, standard input is empty.
+    explicit ChildProcess(const std::vector<std::string>& command,
+                          Errors errors = Errors::discarded);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -22,6 +25,9 @@ class ChildProcess {
     // The first line that the child writes, without its line feed; nothing
     // when it ends or stays silent for the timeout.
     std::optional<std::string> firstLine(std::chrono::milliseconds timeout) const;
+    // Everything the child writes until it closes its output; nothing when
+    // that takes longer than the timeout.
+    std::optional<std::string> allOutput(std::chrono::milliseconds timeout) const;
 
   private:
     pid_t pid_ = -1;
