@@ -17,3 +17,8 @@ target_compile_definitions(biometry_fprintd_test PRIVATE
     FPRINT_STAND_IN="$<TARGET_FILE:fprint_stand_in>"
     BIOMETRY_PROBE="$<TARGET_FILE:biometry_probe>")
 add_dependencies(biometry_fprintd_test fprint_stand_in biometry_probe)
+
+# The hint's whole decision with the real query, on PAM files that a test names.
+add_executable(hint_probe ${CMAKE_CURRENT_LIST_DIR}/support/hint_probe.cpp
+                          ${PROJECT_SOURCE_DIR}/src/dialog/touch_id.cpp)
+target_link_libraries(hint_probe PRIVATE tamsel_foundation tamsel_biometry_fprintd)

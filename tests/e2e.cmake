@@ -23,3 +23,8 @@ tamsel_e2e_tests(test_dialog Answers Screen Focus)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab)
 tamsel_e2e_tests(test_wayland Wayland)
 tamsel_e2e_tests(test_sudo Sudo)
+
+# Against the real fprintd (tests/e2e/fingerprint_rig.py), also through the probes.
+tamsel_e2e_tests(test_fingerprint RealDaemon)
+set_property(TEST e2e.test_fingerprint.RealDaemon APPEND PROPERTY ENVIRONMENT
+    "TAMSEL_BIOMETRY_PROBE=$<TARGET_FILE:biometry_probe>;TAMSEL_HINT_PROBE=$<TARGET_FILE:hint_probe>")

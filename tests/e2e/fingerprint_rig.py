@@ -74,6 +74,17 @@ def _die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+def _running(pid):
+    """The bus starts services through a helper that leaves them to init, so
+    an ended one may stay a zombie for a while, until init reaps it."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return False
+    return state not in ("Z", "X")
+
+
 def _wait_until(predicate, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -138,7 +149,7 @@ class FingerprintRig:
 
     def stop_daemon(self):
         """Ends fprintd, if it runs, and returns once it is gone from the bus
-        and from the process table: the next client starts it anew."""
+        and has ended: the next client starts it anew."""
         self._end(FPRINT_NAME)
 
     def enroll(self, user=None, finger="right-index-finger"):
@@ -233,7 +244,7 @@ class FingerprintRig:
             return
         os.kill(pid, signal.SIGTERM)
         _wait_until(lambda: not self._has_owner(name), 10, f"{name} did not leave the bus")
-        _wait_until(lambda: not os.path.exists(f"/proc/{pid}"), 10, f"{name} did not end")
+        _wait_until(lambda: not _running(pid), 10, f"{name} did not end")
 
     def _has_owner(self, name):
         reply = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
