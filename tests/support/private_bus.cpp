@@ -29,12 +29,9 @@ namespace {
     _exit(127);
 }
 
-std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory,
-                                          PrivateBus::Socket socket) {
+std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory) {
     const std::filesystem::path config = directory / "bus.conf";
-    const std::string listenAddress =
-        (socket == PrivateBus::Socket::abstract ? "unix:abstract=" : "unix:dir=") +
-        directory.string();
+    const std::string listenAddress = "unix:dir=" + directory.string();
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC"
                              " \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -123,8 +120,8 @@ std::optional<std::string> ChildProcess::allOutput(std::chrono::milliseconds tim
     }
 }
 
-PrivateBus::PrivateBus(const std::filesystem::path& directory, Socket socket)
-    : daemon_(busDaemonCommand(directory, socket)),
+PrivateBus::PrivateBus(const std::filesystem::path& directory)
+    : daemon_(busDaemonCommand(directory)),
       address_(daemon_.firstLine(std::chrono::seconds(10)).value_or("")) {
     if (address_.empty()) {
         throw std::runtime_error("the bus daemon did not start");

@@ -36,12 +36,10 @@ class ChildProcess {
 
 // A bus daemon with its configuration in the directory, no activatable
 // services and a policy that lets anyone own any name. It listens on a socket
-// in the directory, or on an abstract socket named after the directory.
+// in the directory.
 class PrivateBus {
   public:
-    enum class Socket { inDirectory, abstract };
-    explicit PrivateBus(const std::filesystem::path& directory,
-                        Socket socket = Socket::inDirectory);
+    explicit PrivateBus(const std::filesystem::path& directory);
     const std::string& address() const { return address_; }
 
   private:
@@ -50,7 +48,7 @@ class PrivateBus {
 };
 
 // A socket that takes connections and never answers: a bus that hangs. One
-// that answers the authentication hangs only after it, on the first message.
+// that accepts the authentication hangs after that.
 class SilentSocket {
   public:
     enum class Answers { nothing, authentication };
