@@ -24,7 +24,8 @@ TEST_P(SudoLocal, EnabledOnlyByAnActiveLineNamingTheModule) {
     if (GetParam().file) {
         dir.write("sudo_local", *GetParam().file);
     }
-    EXPECT_EQ(isTouchIDEnabledForSudo(path.string()), GetParam().enabled);
+    // The directory holds no sudo or other file: only sudo_local decides.
+    EXPECT_EQ(isTouchIDEnabledForSudo(path.string(), dir.path().string()), GetParam().enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,15 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SudoLocal, DirectoryInPlaceOfTheFileIsNotEnabled) {
     const TempDir dir;
     std::filesystem::create_directory(dir.path() / "sudo_local");
-    EXPECT_FALSE(isTouchIDEnabledForSudo((dir.path() / "sudo_local").string()));
+    EXPECT_FALSE(
+        isTouchIDEnabledForSudo((dir.path() / "sudo_local").string(), dir.path().string()));
 }
 
-// Notices whether a file was opened, whoever opened it.
+// Notices whether a file in the directory was opened, whoever opened it.
 class OpenWatch {
   public:
-    explicit OpenWatch(const std::filesystem::path& file)
+    explicit OpenWatch(const std::filesystem::path& directory)
         : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        inotify_add_watch(fd_, file.c_str(), IN_OPEN);
+        inotify_add_watch(fd_, directory.c_str(), IN_OPEN);
     }
     ~OpenWatch() { close(fd_); }
     OpenWatch(const OpenWatch&) = delete;
@@ -78,10 +80,11 @@ struct OrderCase {
     const char* name;
     bool canEvaluate;
     platform::BiometryType type;
-    std::string file;
+    std::string sudoLocal;
+    std::string sudo; // the PAM service file beside it
     bool offer;
     std::vector<std::string> calls;
-    bool fileRead;
+    bool filesRead;
 };
 
 class HintDecision : public testing::TestWithParam<OrderCase> {};
@@ -89,14 +92,15 @@ class HintDecision : public testing::TestWithParam<OrderCase> {};
 TEST_P(HintDecision, AsksInOrderAndStopsAtTheFirstAnswer) {
     const auto& c = GetParam();
     const TempDir dir;
-    const auto pam = dir.write("sudo_local", c.file);
+    const auto sudoLocal = dir.write("pam.d/sudo_local", c.sudoLocal);
+    dir.write("pam.d/sudo", c.sudo);
     standin::biometry() = {c.canEvaluate, c.type};
     takeCalls();
-    const OpenWatch watch(pam);
+    const OpenWatch watch(dir.path() / "pam.d");
 
-    EXPECT_EQ(shouldOfferTouchIDHint(pam.string()), c.offer);
+    EXPECT_EQ(shouldOfferTouchIDHint(sudoLocal.string(), (dir.path() / "pam.d").string()), c.offer);
     EXPECT_EQ(takeCalls(), c.calls);
-    EXPECT_EQ(watch.opened(), c.fileRead);
+    EXPECT_EQ(watch.opened(), c.filesRead);
 }
 
 const std::vector<std::string> refused{"AuthenticationContext init", "canEvaluatePolicy(1)",
@@ -104,23 +108,27 @@ const std::vector<std::string> refused{"AuthenticationContext init", "canEvaluat
 const std::vector<std::string> asked{"AuthenticationContext init", "canEvaluatePolicy(1)",
                                      "biometryType", "~AuthenticationContext"};
 const std::string enabled = "auth sufficient pam_tid.so\n";
+const std::string fingerprintStack = "auth [success=end default=ignore] pam_fprintd.so\n";
+const std::string passwordStack = "auth required pam_unix.so\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Order, HintDecision,
-    testing::Values(OrderCase{"policyRefused", false, platform::BiometryType::touchID, "", false,
-                              refused, false},
-                    OrderCase{"otherBiometry", true, platform::BiometryType::faceID, "", false,
-                              asked, false},
+    testing::Values(OrderCase{"policyRefused", false, platform::BiometryType::touchID, "",
+                              fingerprintStack, false, refused, false},
+                    OrderCase{"otherBiometry", true, platform::BiometryType::faceID, "",
+                              fingerprintStack, false, asked, false},
                     OrderCase{"touchIdNotSetUp", true, platform::BiometryType::touchID, "# none\n",
-                              true, asked, true},
-                    OrderCase{"touchIdSetUp", true, platform::BiometryType::touchID, enabled, false,
-                              asked, true}),
+                              passwordStack, true, asked, true},
+                    OrderCase{"touchIdSetUp", true, platform::BiometryType::touchID, enabled,
+                              passwordStack, false, asked, true},
+                    OrderCase{"fingerprintInSudoStack", true, platform::BiometryType::touchID, "",
+                              fingerprintStack, false, asked, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HintDecision, OfferedWhenTheFileIsAbsent) {
     const TempDir dir;
     standin::biometry() = {true, platform::BiometryType::touchID};
-    EXPECT_TRUE(shouldOfferTouchIDHint((dir.path() / "absent").string()));
+    EXPECT_TRUE(shouldOfferTouchIDHint((dir.path() / "absent").string(), dir.path().string()));
 }
 
 } // namespace

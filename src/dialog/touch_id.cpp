@@ -2,6 +2,7 @@
 
 #include "platform/biometry.h"
 #include "platform/file_text.h"
+#include "platform/pam_config.h"
 #include "platform/text.h"
 
 #include <string>
@@ -10,24 +11,12 @@ namespace {
 
 constexpr std::string_view commentMarker = "#";
 constexpr std::string_view moduleName = "pam_tid.so";
+// On Linux, fingerprints are turned on for sudo in its own PAM stack (Debian's
+// pam-auth-update puts the rule into common-auth, which sudo includes).
+constexpr std::string_view sudoService = "sudo";
+constexpr std::string_view fingerprintModule = "pam_fprintd.so";
 
-} // namespace
-
-bool shouldOfferTouchIDHint(std::string_view pamFile) {
-    auto context = platform::AuthenticationContext::init();
-    if (!context->canEvaluatePolicy(
-            platform::AuthenticationPolicy::deviceOwnerAuthenticationWithBiometrics)) {
-        return false;
-    }
-    const platform::BiometryType type = context->biometryType();
-    context.reset();
-    if (type != platform::BiometryType::touchID) {
-        return false;
-    }
-    return !isTouchIDEnabledForSudo(pamFile);
-}
-
-bool isTouchIDEnabledForSudo(std::string_view pamFile) {
+bool sudoLocalNamesModule(std::string_view pamFile) {
     const auto text = platform::contentsOfFileAsText(std::string(pamFile));
     if (!text) {
         return false;
@@ -42,4 +31,25 @@ bool isTouchIDEnabledForSudo(std::string_view pamFile) {
         }
     }
     return false;
+}
+
+} // namespace
+
+bool shouldOfferTouchIDHint(std::string_view pamFile, std::string_view pamDirectory) {
+    auto context = platform::AuthenticationContext::init();
+    if (!context->canEvaluatePolicy(
+            platform::AuthenticationPolicy::deviceOwnerAuthenticationWithBiometrics)) {
+        return false;
+    }
+    const platform::BiometryType type = context->biometryType();
+    context.reset();
+    if (type != platform::BiometryType::touchID) {
+        return false;
+    }
+    return !isTouchIDEnabledForSudo(pamFile, pamDirectory);
+}
+
+bool isTouchIDEnabledForSudo(std::string_view pamFile, std::string_view pamDirectory) {
+    return sudoLocalNamesModule(pamFile) ||
+           platform::authStackHasModule(pamDirectory, sudoService, fingerprintModule);
 }

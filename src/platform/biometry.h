@@ -2,6 +2,8 @@
 // kind. The implementation is chosen by the build (the fingerprint daemon on
 // the system bus in the program, a recording stand-in in the tests). Every
 // question answers in bounded time; "cannot tell" reads as "cannot evaluate".
+// Finding out may take the platform a while, so it starts at once, beside the
+// rest of start-up, and a context takes the answer.
 #pragma once
 
 #include <memory>
@@ -10,6 +12,10 @@ namespace platform {
 
 enum class AuthenticationPolicy { deviceOwnerAuthenticationWithBiometrics = 1 };
 enum class BiometryType { none = 0, touchID = 1, faceID = 2, opticID = 4 };
+
+// First thing in the process: starts finding out what a context will answer.
+// A context asked without it starts the question then.
+void startBiometryQuery();
 
 class AuthenticationContext {
   public:

@@ -1,5 +1,5 @@
 // Link-only: touch_id.cpp also holds shouldOfferTouchIDHint, which asks the
-// biometry, and the linker wants a definition for it. The sudo_local fuzzer
+// biometry, and the linker wants a definition for it. The sudo PAM fuzzer
 // never calls it. Should anything ever ask, the answer is "cannot evaluate",
 // the safe reading of "cannot tell".
 #include "platform/biometry.h"

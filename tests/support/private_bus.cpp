@@ -16,7 +16,7 @@ namespace {
 
 // Only async-signal-safe calls between fork and exec: the test program has
 // threads (Qt's D-Bus thread among them).
-[[noreturn]] void runChild(pid_t parent, int output, char* const* argv) {
+[[noreturn]] void runChild(pid_t parent, int output, bool errorsInOutput, char* const* argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(127);
@@ -24,17 +24,14 @@ namespace {
     const int empty = open("/dev/null", O_RDWR);
     dup2(empty, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
-    dup2(empty, STDERR_FILENO);
+    dup2(errorsInOutput ? output : empty, STDERR_FILENO);
     execv(argv[0], argv);
     _exit(127);
 }
 
-std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory,
-                                          PrivateBus::Socket socket) {
+std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory) {
     const std::filesystem::path config = directory / "bus.conf";
-    const std::string listenAddress =
-        (socket == PrivateBus::Socket::abstract ? "unix:abstract=" : "unix:dir=") +
-        directory.string();
+    const std::string listenAddress = "unix:dir=" + directory.string();
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC"
                              " \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -55,7 +52,7 @@ std::vector<std::string> busDaemonCommand(const std::filesystem::path& directory
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command) {
+ChildProcess::ChildProcess(const std::vector<std::string>& command, Errors errors) {
     std::vector<char*> argv;
     for (const std::string& argument : command) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -68,7 +65,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command) {
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
-        runChild(parent, pipeEnds[1], argv.data());
+        runChild(parent, pipeEnds[1], errors == Errors::inOutput, argv.data());
     }
     close(pipeEnds[1]);
     output_ = pipeEnds[0];
@@ -104,8 +101,27 @@ std::optional<std::string> ChildProcess::firstLine(std::chrono::milliseconds tim
     }
 }
 
-PrivateBus::PrivateBus(const std::filesystem::path& directory, Socket socket)
-    : daemon_(busDaemonCommand(directory, socket)),
+std::optional<std::string> ChildProcess::allOutput(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string output;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{output_, POLLIN, 0};
+        char buffer[256];
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) {
+            return std::nullopt;
+        }
+        const ssize_t count = read(output_, buffer, sizeof buffer);
+        if (count <= 0) {
+            return output;
+        }
+        output.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+PrivateBus::PrivateBus(const std::filesystem::path& directory)
+    : daemon_(busDaemonCommand(directory)),
       address_(daemon_.firstLine(std::chrono::seconds(10)).value_or("")) {
     if (address_.empty()) {
         throw std::runtime_error("the bus daemon did not start");

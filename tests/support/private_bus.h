@@ -12,9 +12,12 @@
 
 class ChildProcess {
   public:
+    // Where the child's standard error goes: nowhere, or into its output.
+    enum class Errors { discarded, inOutput };
     // Runs the program (an absolute path) with the arguments; its standard
-    // output is read through firstLine, standard input and error are empty.
-    explicit ChildProcess(const std::vector<std::string>& command);
+    // output is read through firstLine or allOutput, standard input is empty.
+    explicit ChildProcess(const std::vector<std::string>& command,
+                          Errors errors = Errors::discarded);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -22,6 +25,9 @@ class ChildProcess {
     // The first line that the child writes, without its line feed; nothing
     // when it ends or stays silent for the timeout.
     std::optional<std::string> firstLine(std::chrono::milliseconds timeout) const;
+    // Everything the child writes until it closes its output; nothing when
+    // that takes longer than the timeout.
+    std::optional<std::string> allOutput(std::chrono::milliseconds timeout) const;
 
   private:
     pid_t pid_ = -1;
@@ -30,12 +36,10 @@ class ChildProcess {
 
 // A bus daemon with its configuration in the directory, no activatable
 // services and a policy that lets anyone own any name. It listens on a socket
-// in the directory, or on an abstract socket named after the directory.
+// in the directory.
 class PrivateBus {
   public:
-    enum class Socket { inDirectory, abstract };
-    explicit PrivateBus(const std::filesystem::path& directory,
-                        Socket socket = Socket::inDirectory);
+    explicit PrivateBus(const std::filesystem::path& directory);
     const std::string& address() const { return address_; }
 
   private:
@@ -44,7 +48,7 @@ class PrivateBus {
 };
 
 // A socket that takes connections and never answers: a bus that hangs. One
-// that answers the authentication hangs only after it, on the first message.
+// that accepts the authentication hangs after that.
 class SilentSocket {
   public:
     enum class Answers { nothing, authentication };

@@ -7,7 +7,7 @@ bool& standin::offerHint() {
     return answer;
 }
 
-bool shouldOfferTouchIDHint(std::string_view) {
+bool shouldOfferTouchIDHint(std::string_view, std::string_view) {
     recordCall("shouldOfferTouchIDHint");
     return standin::offerHint();
 }

@@ -1,0 +1,111 @@
+"""The fingerprint hint against the real fprintd: Debian's daemon with
+libfprint's virtual reader on a private system bus (fingerprint_rig), read
+by the installed program through its accessibility tree, and by the probes
+where a test names the PAM files or times the answer."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from fingerprint_rig import FingerprintRig
+from harness import DesktopTest, Prompt, accessibility_tree, find_nodes
+
+HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+BIOMETRY_PROBE = os.environ.get("TAMSEL_BIOMETRY_PROBE", "")
+HINT_PROBE = os.environ.get("TAMSEL_HINT_PROBE", "")
+# The program stops waiting for the answer this long after it started.
+DEADLINE_US = 300_000
+
+
+def machine_sets_up_fingerprints():
+    """The program reads the machine's own PAM files, which may already turn
+    fingerprints on for sudo; then it rightly shows no hint."""
+    if os.path.exists("/etc/pam.d/sudo_local"):
+        return True
+    for name in os.listdir("/etc/pam.d"):
+        try:
+            with open(os.path.join("/etc/pam.d", name), errors="replace") as file:
+                if "pam_fprintd.so" in file.read():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+class RealDaemon(DesktopTest):
+    accessibility = True
+
+    def setUp(self):
+        reason = FingerprintRig.usable()
+        if reason:
+            self.skipTest(reason)
+        if not (BIOMETRY_PROBE and HINT_PROBE):
+            self.skipTest("TAMSEL_BIOMETRY_PROBE and TAMSEL_HINT_PROBE name no probes")
+        super().setUp()
+        self.rig = FingerprintRig()
+        self.addCleanup(self.rig.close)
+        self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.rig.address
+
+    def hint_shown(self):
+        prompt = Prompt(self.desktop).wait_focused()
+        tree = accessibility_tree(self.desktop, prompt.process.pid)
+        self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+        self.assertRun(prompt.key("Escape"), 1, b"")
+        return HINT in [node["name"] for node in find_nodes(tree, role="label")]
+
+    def probe(self, *command):
+        result = subprocess.run(command, env=self.desktop.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, "", "the query writes nothing to standard error")
+        return result.stdout.split()
+
+    def skip_where_the_machine_decides(self):
+        if machine_sets_up_fingerprints():
+            self.skipTest("this machine's PAM files set up fingerprints already")
+
+    def test_enrolled_finger_shows_the_hint(self):
+        self.skip_where_the_machine_decides()
+        self.rig.enroll()
+        self.rig.start_daemon()
+        self.assertTrue(self.hint_shown())
+
+    def test_no_prints_no_hint(self):
+        self.rig.start_daemon()
+        self.assertFalse(self.hint_shown())
+        can_evaluate, _, _, _ = self.probe(BIOMETRY_PROBE)
+        self.assertEqual(can_evaluate, "0")
+
+    def test_daemon_started_by_activation_answers_by_the_deadline(self):
+        self.skip_where_the_machine_decides()
+        self.rig.enroll()
+        for run in range(3):
+            with self.subTest(run=run):
+                self.rig.stop_daemon()
+                self.assertFalse(self.rig.daemon_running())
+                can_evaluate, kind, answer_us, _ = self.probe(BIOMETRY_PROBE)
+                self.assertEqual((can_evaluate, kind), ("1", "1"))
+                self.assertLess(int(answer_us), DEADLINE_US)
+                self.assertTrue(self.rig.daemon_running(), "the query started fprintd")
+        self.rig.stop_daemon()
+        self.assertTrue(self.hint_shown())
+
+    def test_fingerprint_rule_in_the_sudo_stack_means_no_hint(self):
+        self.rig.enroll()
+        cases = {
+            "rule": ("auth [success=end default=ignore] pam_fprintd.so max-tries=1\n", "0"),
+            "no_rule": ("auth required pam_unix.so\n", "1"),
+        }
+        for name, (common_auth, hint) in cases.items():
+            with self.subTest(name), tempfile.TemporaryDirectory(dir=self.desktop.scratch) as pam:
+                with open(os.path.join(pam, "sudo"), "w") as file:
+                    file.write("#%PAM-1.0\n@include common-auth\n")
+                with open(os.path.join(pam, "common-auth"), "w") as file:
+                    file.write(common_auth)
+                self.assertEqual(self.probe(HINT_PROBE, os.path.join(pam, "sudo_local"), pam),
+                                 [hint])
+
+
+if __name__ == "__main__":
+    unittest.main()
