@@ -20,6 +20,7 @@ function(tamsel_e2e_tests module)
 endfunction()
 
 tamsel_e2e_tests(test_dialog Answers Screen Focus)
-tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab)
+tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
+                 StandardDescriptors)
 tamsel_e2e_tests(test_wayland Wayland)
 tamsel_e2e_tests(test_sudo Sudo)

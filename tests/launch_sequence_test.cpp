@@ -1,5 +1,6 @@
 #include "call_log.h"
 #include "main/launch_sequence.h"
+#include "platform/process.h"
 #include "standins.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ struct RunResult {
     std::vector<std::string> calls;
 };
 
-enum class Stdout { pipe, closed, readerGone, nonBlockingPipe };
+enum class Stdout { pipe, closedAtLaunch, readerGone, nonBlockingPipe };
 
 std::string readAll(int fd) {
     std::string bytes;
@@ -94,9 +95,11 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// The child starts as the program does, and then, as the toolkit does, opens
+// a descriptor, which takes the lowest free number.
 [[noreturn]] void runChild(std::vector<std::string> arguments, Stdout mode, int out, int trace) {
     mirrorCallsTo(trace);
-    if (mode == Stdout::closed) {
+    if (mode == Stdout::closedAtLaunch) {
         close(STDOUT_FILENO);
     } else {
         dup2(out, STDOUT_FILENO);
@@ -104,6 +107,8 @@ std::vector<std::string> splitLines(const std::string& text) {
     if (mode == Stdout::nonBlockingPipe) {
         fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
     }
+    platform::prepareProcess();
+    [[maybe_unused]] const int openedLater = dup(out);
     arguments.insert(arguments.begin(), "tamsel-askpass");
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -260,8 +265,15 @@ TEST(LaunchOutput, LongLineReachesANonBlockingPipeWhole) {
 
 // A failed write is no answer: status 1, and no SIGPIPE kills the process.
 TEST(LaunchOutput, FailedWriteEndsWithStatusOne) {
-    EXPECT_EQ(launch({}, std::nullopt, "pw", Stdout::closed).status, 1);
     EXPECT_EQ(launch({}, std::nullopt, "pw", Stdout::readerGone).status, 1);
+}
+
+// Without a standard output at launch, a descriptor opened later must not
+// take its number and receive the line; the run ends as a failed write.
+TEST(LaunchOutput, StandardOutputClosedAtLaunchGetsNothingAndStatusOne) {
+    const RunResult run = launch({}, std::nullopt, "pw", Stdout::closedAtLaunch);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 1);
 }
 
 } // namespace

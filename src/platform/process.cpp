@@ -2,10 +2,12 @@
 
 #include "platform/environment.h"
 #include "platform/file_status.h"
+#include "platform/standard_output.h"
 #include "platform/unicode.h"
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,14 +26,35 @@ void dropMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
     }
 }
 
+// When open gives the descriptor itself (it was free), there is nothing to move.
+void pointAtNull(int descriptor, int flags) {
+    const int null = open("/dev/null", flags);
+    if (null >= 0 && null != descriptor) {
+        dup2(null, descriptor);
+        close(null);
+    }
+}
+
+// A descriptor 0, 1 or 2 that the caller left closed would be taken by the
+// next file, socket or eventfd the process opens, and the password line meant
+// for standard output would go into it. So each missing one is pointed at
+// /dev/null first; a missing standard output stays missing for the write.
+void openMissingStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        pointAtNull(descriptor, O_RDWR);
+        if (descriptor == STDOUT_FILENO) {
+            FileHandle::standardOutputMissingAtLaunch();
+        }
+    }
+}
+
 // Libraries below the toolkit (xcb, fontconfig, D-Bus) write to the descriptor
 // directly, so standard error itself is pointed at /dev/null.
 void silenceStandardError() {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
+    pointAtNull(STDERR_FILENO, O_WRONLY | O_CLOEXEC);
 }
 
 // A password prompt keeps its secret out of core files and out of reach of
@@ -78,6 +101,7 @@ void cancelOnTermination() {
 } // namespace
 
 void prepareProcess() {
+    openMissingStandardDescriptors();
     qInstallMessageHandler(dropMessage);
     silenceStandardError();
     forbidCoreDumps();

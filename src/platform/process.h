@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// Before anything else: standard error goes nowhere and toolkit diagnostics are
-// dropped, so a run never prints a stray line.
+// Before anything else: descriptors 0, 1 and 2 exist, standard error goes
+// nowhere and toolkit diagnostics are dropped, so a run never prints a stray
+// line.
 void prepareProcess();
 
 // The arguments after the program's name, decoded as UTF-8 with ill-formed

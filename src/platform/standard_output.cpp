@@ -6,12 +6,25 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+constexpr int missing = -1;
+int standardOutput = STDOUT_FILENO;
+
+} // namespace
 
 FileHandle FileHandle::fileHandleWithStandardOutput() {
-    return FileHandle(STDOUT_FILENO);
+    return FileHandle(standardOutput);
+}
+
+void FileHandle::standardOutputMissingAtLaunch() {
+    standardOutput = missing;
 }
 
 bool FileHandle::writeData(std::string_view bytes) const {
+    if (descriptor_ == missing) {
+        return false;
+    }
     // A reader that has gone must end the run with a status, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     while (!bytes.empty()) {

@@ -95,6 +95,47 @@ class WritesNoFile(DesktopTest):
                 self.assertEqual(os.listdir(self.desktop.path("home")), [])
 
 
+# Calls that hand bytes to a descriptor.
+SENDING_CALLS = ("write", "writev", "pwrite64", "pwritev", "pwritev2", "sendto", "sendmsg",
+                 "sendmmsg")
+
+
+def descriptor_target(pid, descriptor):
+    """Where the process's descriptor points, or None when the process can't be
+    read (it forbids ptrace access to itself; only root reads it anyway)."""
+    try:
+        return os.readlink(f"/proc/{pid}/fd/{descriptor}")
+    except PermissionError:
+        return None
+
+
+class StandardDescriptors(DesktopTest):
+    def test_descriptor_closed_at_launch(self):
+        """A caller may start the program with 0, 1 or 2 closed; a file the
+        program opens later must not take the number and get the line."""
+        password = "sentinel-4711"
+        line = (password + "\n").encode()
+        cases = {"stdin": (0, 0, line), "stdout": (1, 1, b""), "stderr": (2, 0, line)}
+        for name, (descriptor, status, output) in cases.items():
+            with self.subTest(name):
+                log = self.desktop.path(f"strace-{name}")
+                prompt = Prompt(self.desktop, env=self.desktop.env, command=[
+                    "strace", "-f", "-qq", "-s", "256", "-o", log,
+                    "-e", "trace=" + ",".join(SENDING_CALLS),
+                    "sh", "-c", f'exec "$0" "$@" {descriptor}>&-', PROGRAM, "Password:"])
+                prompt.wait_focused(timeout=60)
+                target = descriptor_target(self.desktop.focused_pid(), descriptor)
+                prompt.type(password).key("Return")
+                self.assertRun(prompt, status, output, timeout=30)
+                with open(log) as trace:
+                    sent = [entry for entry in trace if password in entry]
+                expected = 0 if descriptor == 1 else 1
+                self.assertEqual(len(sent), expected, sent)
+                for entry in sent:
+                    self.assertRegex(entry, r"^\d+\s+write\(1, ")
+                self.assertIn(target, ("/dev/null", None))
+
+
 class KeyboardGrab(DesktopTest):
     def test_keyboard_is_grabbed_while_the_dialog_is_up(self):
         prompt = Prompt(self.desktop).wait_focused()
