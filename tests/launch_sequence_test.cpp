@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +76,9 @@ struct RunResult {
 
 enum class Stdout { pipe, closedAtLaunch, readerGone, nonBlockingPipe };
 
+// What the caller does once the child's line has filled the pipe.
+enum class MidWrite { nothing, signal, signalThenClose };
+
 std::string readAll(int fd) {
     std::string bytes;
     char buffer[65536];
@@ -96,7 +102,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 // The child starts as the program does, and then, as the toolkit does, opens
-// a descriptor, which takes the lowest free number.
+// a descriptor (which takes the lowest free number) and runs a thread of its
+// own, which may be the one that a signal sent to the process goes to.
 [[noreturn]] void runChild(std::vector<std::string> arguments, Stdout mode, int out, int trace) {
     mirrorCallsTo(trace);
     if (mode == Stdout::closedAtLaunch) {
@@ -109,6 +116,11 @@ std::vector<std::string> splitLines(const std::string& text) {
     }
     platform::prepareProcess();
     [[maybe_unused]] const int openedLater = dup(out);
+    std::thread([] {
+        for (;;) {
+            pause();
+        }
+    }).detach();
     arguments.insert(arguments.begin(), "tamsel-askpass");
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -118,8 +130,27 @@ std::vector<std::string> splitLines(const std::string& text) {
     runLaunchSequence(static_cast<int>(arguments.size()), argv.data());
 }
 
+void waitUntilFull(int pipeReader) {
+    const int capacity = fcntl(pipeReader, F_GETPIPE_SZ);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int queued = 0; queued < capacity && std::chrono::steady_clock::now() < deadline;) {
+        usleep(1000);
+        ioctl(pipeReader, FIONREAD, &queued);
+    }
+}
+
+// Termination signals while the child is blocked in the middle of its write.
+void signalMidWrite(pid_t child, int pipeReader) {
+    waitUntilFull(pipeReader);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        kill(child, signal);
+    }
+    usleep(200000); // a handler that still cancelled would have ended the child by now
+}
+
 RunResult launch(std::vector<std::string> arguments, std::optional<PromptAction> action,
-                 std::optional<std::string> answer, Stdout mode = Stdout::pipe) {
+                 std::optional<std::string> answer, Stdout mode = Stdout::pipe,
+                 MidWrite midWrite = MidWrite::nothing) {
     int out[2];
     int trace[2];
     EXPECT_EQ(pipe(out), 0);
@@ -132,12 +163,20 @@ RunResult launch(std::vector<std::string> arguments, std::optional<PromptAction>
     const pid_t child = fork();
     if (child == 0) {
         close(trace[0]);
+        if (mode != Stdout::readerGone) {
+            close(out[0]);
+        }
         runChild(std::move(arguments), mode, out[1], trace[1]);
     }
     close(out[1]);
     close(trace[1]);
     RunResult run;
-    if (mode != Stdout::readerGone) {
+    if (midWrite != MidWrite::nothing) {
+        signalMidWrite(child, out[0]);
+    }
+    if (midWrite == MidWrite::signalThenClose) {
+        close(out[0]);
+    } else if (mode != Stdout::readerGone) {
         if (mode == Stdout::nonBlockingPipe) {
             usleep(100000); // let the child meet a full pipe first
         }
@@ -275,5 +314,29 @@ TEST(LaunchOutput, StandardOutputClosedAtLaunchGetsNothingAndStatusOne) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.status, 1);
 }
+
+// Once the answer is chosen, a signal neither cuts the line short nor turns it
+// into a cancel: the status says what the caller got.
+struct MidWriteCase {
+    const char* name;
+    MidWrite midWrite;
+    bool wholeLine;
+    int status;
+};
+
+class SignalMidWrite : public testing::TestWithParam<MidWriteCase> {};
+
+TEST_P(SignalMidWrite, StatusSaysWhatWasWritten) {
+    const std::string password(1 << 20, 'x');
+    const RunResult run = launch({}, std::nullopt, password, Stdout::pipe, GetParam().midWrite);
+    EXPECT_EQ(run.output == password + "\n", GetParam().wholeLine);
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalMidWrite,
+    testing::Values(MidWriteCase{"readerTakesAllGivesTheLineAndZero", MidWrite::signal, true, 0},
+                    MidWriteCase{"readerLeavesGivesOne", MidWrite::signalThenClose, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -83,6 +83,8 @@ void startNothingAndCreateNothing() {
     }
 }
 
+constexpr int terminationSignals[]{SIGTERM, SIGINT, SIGHUP};
+
 extern "C" void endAsCancelled(int) {
     _exit(1);
 }
@@ -93,9 +95,15 @@ void cancelOnTermination() {
     struct sigaction action {};
     action.sa_handler = endAsCancelled;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : terminationSignals) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+// A reader or a display server that has gone shows as a failed write, which
+// ends the run with a status, never as a signal that ends it without one.
+void ignoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace
@@ -105,6 +113,7 @@ void prepareProcess() {
     qInstallMessageHandler(dropMessage);
     silenceStandardError();
     forbidCoreDumps();
+    ignoreBrokenPipes();
     cancelOnTermination();
     startNothingAndCreateNothing();
 }
@@ -115,6 +124,17 @@ std::vector<std::string> processArguments(int argc, char** argv) {
         arguments.push_back(decodeUtf8Lossy(argv[i]));
     }
     return arguments;
+}
+
+void holdTerminationSignals() {
+    // Ignored rather than blocked: a signal mask belongs to the calling thread,
+    // and the toolkit's own threads (its X event reader, the D-Bus thread)
+    // would still take a signal sent to the process and run the cancel handler
+    // in the middle of the write. Nothing restores them: the run ends with
+    // exitProcess.
+    for (const int signal : terminationSignals) {
+        std::signal(signal, SIG_IGN);
+    }
 }
 
 void exitProcess(int status) {

@@ -1,7 +1,6 @@
 #include "platform/standard_output.h"
 
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,12 +20,12 @@ void FileHandle::standardOutputMissingAtLaunch() {
     standardOutput = missing;
 }
 
+// SIGPIPE is ignored from launch (prepareProcess): a reader that has gone
+// gives EPIPE here.
 bool FileHandle::writeData(std::string_view bytes) const {
     if (descriptor_ == missing) {
         return false;
     }
-    // A reader that has gone must end the run with a status, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
     while (!bytes.empty()) {
         const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {

@@ -12,8 +12,7 @@ class FileHandle {
     // then ours, not the caller's, and every write fails without writing.
     static void standardOutputMissingAtLaunch();
     // Writes every byte, continuing after short or interrupted writes. False
-    // when the output is gone or was missing at launch; a closed reader raises
-    // no signal.
+    // when the output is gone or was missing at launch.
     bool writeData(std::string_view bytes) const;
 
   private:
