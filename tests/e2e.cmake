@@ -21,6 +21,6 @@ endfunction()
 
 tamsel_e2e_tests(test_dialog Answers Screen Focus)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
-                 StandardDescriptors)
+                 StandardDescriptors CallerGone)
 tamsel_e2e_tests(test_wayland Wayland)
 tamsel_e2e_tests(test_sudo Sudo)

@@ -106,15 +106,31 @@ void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// A caller that dies (sudo killed, its terminal closed) leaves nobody to read
+// the answer, so its end is a cancel: SIGHUP, through the handler above. (The
+// signal comes when the thread that started us ends; sudo has only one.)
+// A parent that had died before the request was made sends nothing; this
+// process was then handed to init (1) or to the nearest subreaper, so getppid()
+// no longer gives the parent read at launch. Only a subreaper that took over
+// before that first read passes for the parent: nothing tells the two apart.
+void cancelWhenParentEnds(pid_t parentAtLaunch) {
+    prctl(PR_SET_PDEATHSIG, SIGHUP, 0, 0, 0);
+    if (parentAtLaunch == 1 || getppid() != parentAtLaunch) {
+        _exit(1);
+    }
+}
+
 } // namespace
 
 void prepareProcess() {
+    const pid_t parentAtLaunch = getppid();
     openMissingStandardDescriptors();
     qInstallMessageHandler(dropMessage);
     silenceStandardError();
     forbidCoreDumps();
     ignoreBrokenPipes();
     cancelOnTermination();
+    cancelWhenParentEnds(parentAtLaunch);
     startNothingAndCreateNothing();
 }
 

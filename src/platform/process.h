@@ -8,7 +8,8 @@ namespace platform {
 
 // Before anything else: descriptors 0, 1 and 2 exist, standard error goes
 // nowhere and toolkit diagnostics are dropped, so a run never prints a stray
-// line; a closed reader and a termination signal end the run as a cancel.
+// line; a closed reader and a termination signal end the run as a cancel, and
+// so does the parent process ending.
 void prepareProcess();
 
 // The arguments after the program's name, decoded as UTF-8 with ill-formed

@@ -2,6 +2,7 @@
 
 import os
 import re
+import select
 import signal
 import subprocess
 import time
@@ -134,6 +135,73 @@ class StandardDescriptors(DesktopTest):
                 for entry in sent:
                     self.assertRegex(entry, r"^\d+\s+write\(1, ")
                 self.assertIn(target, ("/dev/null", None))
+
+
+class CallerGone(DesktopTest):
+    """A caller that dies leaves nobody to read the answer: a cancel."""
+
+    BOUND = 3.0  # seconds from the parent's death to the program's end
+
+    def become_subreaper(self):
+        """Orphans below this test come here, so their status can be read."""
+        import ctypes
+        PR_SET_CHILD_SUBREAPER = 36
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0)
+        self.addCleanup(libc.prctl, PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0)
+
+    def test_parent_killed_while_the_dialog_is_open(self):
+        self.become_subreaper()
+        for run in range(3):
+            with self.subTest(run=run):
+                parent = Prompt(self.desktop, env=self.desktop.env,
+                                command=["sh", "-c", '"$0" "$@"; exit $?', PROGRAM, "Password:"])
+                parent.wait_focused().type("half a passw")
+                sh = parent.process.pid
+                with open(f"/proc/{sh}/task/{sh}/children") as children:
+                    (program,) = map(int, children.read().split())
+                ended = os.pidfd_open(program)
+                self.addCleanup(os.close, ended)
+                started = time.monotonic()
+                parent.process.kill()
+                parent.process.wait()
+                ready, _, _ = select.select([ended], [], [], 15)
+                elapsed = time.monotonic() - started
+                self.assertTrue(ready, "the program outlived its parent")
+                _, status = os.waitpid(program, 0)
+                print(f"program ended {elapsed:.3f} s after its parent")
+                self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                self.assertLess(elapsed, self.BOUND)
+                self.assertEqual(parent.process.stdout.read(), b"")
+                parent.process.stdout.close()
+                parent.process.stderr.close()
+
+    def test_parent_gone_before_the_program_starts(self):
+        """The parent dies as soon as it has started the program, mostly before
+        the program has looked; the program has then been handed to init."""
+        probe = subprocess.run(["sh", "-c", "sleep 30 >/dev/null 2>&1 & echo $!"],
+                               capture_output=True, text=True)
+        orphan = int(probe.stdout)
+        with open(f"/proc/{orphan}/stat") as stat:
+            adopter = int(stat.read().rsplit(")", 1)[1].split()[1])
+        os.kill(orphan, signal.SIGKILL)
+        if adopter != 1:
+            self.skipTest("orphans here go to a subreaper, which passes for the parent")
+        for run in range(5):
+            with self.subTest(run=run):
+                log = self.desktop.path(f"strace-orphan-{run}")
+                started = time.monotonic()
+                # The tracer sees the program's end even though it is no child of ours.
+                traced = subprocess.run(
+                    ["strace", "-f", "-e", "trace=none", "-o", log,
+                     "sh", "-c", '"$0" "$@" & exit', PROGRAM, "Password:"],
+                    env=self.desktop.env, stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=10)
+                print(f"orphaned program ended {time.monotonic() - started:.3f} s after its start")
+                self.assertEqual(traced.stdout, b"")
+                with open(log) as trace:
+                    ends = re.findall(r"^\d+\s+\+\+\+ (.*) \+\+\+$", trace.read(), re.M)
+                self.assertEqual(sorted(ends), ["exited with 0", "exited with 1"])
 
 
 class KeyboardGrab(DesktopTest):
