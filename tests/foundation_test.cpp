@@ -237,7 +237,16 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{
             "languageListFirst", "fy:nl_BE", nullptr, nullptr, "en_GB.UTF-8", {"fy", "nl", "en"}},
         LanguagesCase{"cLocaleNamesNoLanguage", "", "C.UTF-8", nullptr, nullptr, {}},
-        LanguagesCase{"modifier", nullptr, nullptr, nullptr, "nl_NL@euro", {"nl"}}),
+        LanguagesCase{"modifier", nullptr, nullptr, nullptr, "nl_NL@euro", {"nl"}},
+        // LANGUAGE is read only outside the C locale, as glibc's gettext does.
+        LanguagesCase{"languageIgnoredWhenNothingSet", "nl", nullptr, nullptr, nullptr, {}},
+        LanguagesCase{"languageIgnoredUnderC", "nl:de", nullptr, nullptr, "C", {}},
+        LanguagesCase{"languageIgnoredUnderPosix", "nl", "POSIX", nullptr, "de_DE.UTF-8", {}},
+        LanguagesCase{"languageIgnoredUnderCMessages", "nl", nullptr, "C", "de_DE.UTF-8", {}},
+        LanguagesCase{"emptyLcAllCountsAsUnset", "nl", "", nullptr, "C", {}},
+        LanguagesCase{"languageReadUnderCUtf8", "nl", nullptr, nullptr, "C.UTF-8", {"nl"}},
+        LanguagesCase{
+            "languageReadUnderAnyOther", "fy:nl", nullptr, "de_DE.UTF-8", "C", {"fy", "nl", "de"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Locale, IdentifierReadsBackAndTheCurrentOneFollowsChanges) {
@@ -287,6 +296,7 @@ TEST_F(BundleLookup, MainBundlePicksTheUsersLanguageThenEnglish) {
         const ScopedEnvironment german("LANG", "de_DE.UTF-8");
         EXPECT_EQ(lookUp(bundle(), "Cancel"), "Cancel (en)");
     }
+    const ScopedEnvironment english("LANG", "en_US.UTF-8");
     const ScopedEnvironment list("LANGUAGE", "de:nl");
     EXPECT_EQ(lookUp(bundle(), "Cancel"), "Annuleren");
 }
