@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PromptCase{"sudoDefault", {"[sudo] password for x:"}, "[sudo] password for x:"},
                     PromptCase{"enterPassword", {"Enter password:"}, "Enter password:"},
                     PromptCase{"lineFeedFirst", {"\nPassword:"}, "\nPassword:"},
+                    PromptCase{"byteOrderMarkFirst", {"\uFEFFPassword:"}, "\uFEFFPassword:"},
                     PromptCase{"empty", {""}, ""}, PromptCase{"onlySpaces", {"   "}, "   "},
                     PromptCase{"keptAsPassed", {"  Unlock Key  "}, "  Unlock Key  "},
                     PromptCase{"looksLikeAnOption", {"-platform"}, "-platform"}),
