@@ -20,7 +20,8 @@ function(tamsel_e2e_tests module)
 endfunction()
 
 tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
-tamsel_e2e_tests(test_robustness Interrupted CallerGone NoDisplay WritesNoFile KeyboardGrab)
+tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
+                 StandardDescriptors CallerGone)
 tamsel_e2e_tests(test_wayland Wayland)
 tamsel_e2e_tests(test_sudo Sudo)
 

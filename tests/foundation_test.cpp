@@ -49,8 +49,47 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
                     DecodeCase{"pastMaximum", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
                     DecodeCase{"invalidLead", "\xFF", fffd},
-                    DecodeCase{"embeddedNul", std::string("a\0b", 3), std::string("a\0b", 3)}),
+                    DecodeCase{"embeddedNul", std::string("a\0b", 3), std::string("a\0b", 3)},
+                    DecodeCase{"truncatedFourBytesThenAscii", "\xF0\x9F\x98z", fffd + "z"},
+                    DecodeCase{"overlongThreeBytes", "\xE0\x80\xAF", fffd + fffd + fffd},
+                    DecodeCase{"surrogatePairEncodedByHalves", "\xED\xA0\xBD\xED\xB8\x80",
+                               fffd + fffd + fffd + fffd + fffd + fffd},
+                    DecodeCase{"leadPastF4", "\xF5\x80", fffd + fffd},
+                    DecodeCase{"noncharactersAreText", "\uFFFE\uFFFF\uFDD0\U0010FFFF",
+                               "\uFFFE\uFFFF\uFDD0\U0010FFFF"},
+                    DecodeCase{"byteOrderMarkIsText", "\uFEFFx", "\uFEFFx"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- UTF-16 --------------------------------------------------------------------
+
+struct Utf16Case {
+    const char* name;
+    std::u16string units;
+    std::optional<std::string> utf8;
+};
+
+class Utf16ToUtf8 : public testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16ToUtf8, GivesNothingForAnUnpairedSurrogate) {
+    EXPECT_EQ(utf8FromUtf16(GetParam().units), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Utf16, Utf16ToUtf8,
+                         testing::Values(Utf16Case{"pair", u"a\U0001F600", "a\U0001F600"},
+                                         Utf16Case{"noncharacterAndMark", u"\uFEFF\uFFFE",
+                                                   "\uFEFF\uFFFE"},
+                                         Utf16Case{"empty", u"", ""},
+                                         Utf16Case{"highAtTheEnd", u"a\xD83D", std::nullopt},
+                                         Utf16Case{"highBeforeAnother",
+                                                   u"\xD83D"
+                                                   u"a",
+                                                   std::nullopt},
+                                         Utf16Case{"loneLow",
+                                                   u"a\xDE00"
+                                                   u"b",
+                                                   std::nullopt},
+                                         Utf16Case{"pairReversed", u"\xDE00\xD83D", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Trimming, case, lines ---------------------------------------------------
 
@@ -75,18 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"lineBreaksStay", "\nx\r", "\nx\r"},
                     TrimCase{"paragraphSeparatorStays", "\u2029x", "\u2029x"},
                     TrimCase{"zeroWidthSpaceIsNotZs", "\u200bx", "\u200bx"},
-                    TrimCase{"onlyBlanks", " \t\u00a0", ""}),
+                    TrimCase{"onlyBlanks", " \t\u00a0", ""},
+                    TrimCase{"byteOrderMarkIsNoBlank", "\uFEFF x ", "\uFEFF x"},
+                    TrimCase{"astralCharactersStayWhole", "\u3000\U0001F600\U0001F600 ",
+                             "\U0001F600\U0001F600"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lowercasing, IsUnicodeAndIgnoresTheLocale) {
     const ScopedEnvironment turkish("LC_ALL", "tr_TR.UTF-8");
     EXPECT_EQ(lowercased("PASSWORD \u00c9\u0394 I"), "password \u00e9\u03b4 i");
+    EXPECT_EQ(lowercased("\uFEFFPASSWORD \U00010400"), "\uFEFFpassword \U00010428");
 }
 
 TEST(Lines, SplitAtEveryLineBreakAndDropEmptyOnes) {
     const std::vector<std::string> expected{"a", "b", "c", "d", "e", "f", "g"};
     EXPECT_EQ(nonEmptyLines("a\r\nb\n\nc\rd\u0085e\u2028f\u2029\x0b\x0cg\n"), expected);
     EXPECT_TRUE(nonEmptyLines("\n\r\n").empty());
+    const std::vector<std::string> whole{"\uFEFFa", "\U0001F600b"};
+    EXPECT_EQ(nonEmptyLines("\uFEFFa\u2028\U0001F600b"), whole);
 }
 
 // --- Files -------------------------------------------------------------------
@@ -237,7 +282,16 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{
             "languageListFirst", "fy:nl_BE", nullptr, nullptr, "en_GB.UTF-8", {"fy", "nl", "en"}},
         LanguagesCase{"cLocaleNamesNoLanguage", "", "C.UTF-8", nullptr, nullptr, {}},
-        LanguagesCase{"modifier", nullptr, nullptr, nullptr, "nl_NL@euro", {"nl"}}),
+        LanguagesCase{"modifier", nullptr, nullptr, nullptr, "nl_NL@euro", {"nl"}},
+        // LANGUAGE is read only outside the C locale, as glibc's gettext does.
+        LanguagesCase{"languageIgnoredWhenNothingSet", "nl", nullptr, nullptr, nullptr, {}},
+        LanguagesCase{"languageIgnoredUnderC", "nl:de", nullptr, nullptr, "C", {}},
+        LanguagesCase{"languageIgnoredUnderPosix", "nl", "POSIX", nullptr, "de_DE.UTF-8", {}},
+        LanguagesCase{"languageIgnoredUnderCMessages", "nl", nullptr, "C", "de_DE.UTF-8", {}},
+        LanguagesCase{"emptyLcAllCountsAsUnset", "nl", "", nullptr, "C", {}},
+        LanguagesCase{"languageReadUnderCUtf8", "nl", nullptr, nullptr, "C.UTF-8", {"nl"}},
+        LanguagesCase{
+            "languageReadUnderAnyOther", "fy:nl", nullptr, "de_DE.UTF-8", "C", {"fy", "nl", "de"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Locale, IdentifierReadsBackAndTheCurrentOneFollowsChanges) {
@@ -287,6 +341,7 @@ TEST_F(BundleLookup, MainBundlePicksTheUsersLanguageThenEnglish) {
         const ScopedEnvironment german("LANG", "de_DE.UTF-8");
         EXPECT_EQ(lookUp(bundle(), "Cancel"), "Cancel (en)");
     }
+    const ScopedEnvironment english("LANG", "en_US.UTF-8");
     const ScopedEnvironment list("LANGUAGE", "de:nl");
     EXPECT_EQ(lookUp(bundle(), "Cancel"), "Annuleren");
 }

@@ -1,13 +1,17 @@
 #include "call_log.h"
 #include "main/launch_sequence.h"
+#include "platform/process.h"
 #include "standins.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PromptCase{"sudoDefault", {"[sudo] password for x:"}, "[sudo] password for x:"},
                     PromptCase{"enterPassword", {"Enter password:"}, "Enter password:"},
                     PromptCase{"lineFeedFirst", {"\nPassword:"}, "\nPassword:"},
+                    PromptCase{"byteOrderMarkFirst", {"\uFEFFPassword:"}, "\uFEFFPassword:"},
                     PromptCase{"empty", {""}, ""}, PromptCase{"onlySpaces", {"   "}, "   "},
                     PromptCase{"keptAsPassed", {"  Unlock Key  "}, "  Unlock Key  "},
                     PromptCase{"looksLikeAnOption", {"-platform"}, "-platform"}),
@@ -70,7 +75,10 @@ struct RunResult {
     std::vector<std::string> calls;
 };
 
-enum class Stdout { pipe, closed, readerGone, nonBlockingPipe };
+enum class Stdout { pipe, closedAtLaunch, readerGone, nonBlockingPipe };
+
+// What the caller does once the child's line has filled the pipe.
+enum class MidWrite { nothing, signal, signalThenClose };
 
 std::string readAll(int fd) {
     std::string bytes;
@@ -94,9 +102,12 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// The child starts as the program does, and then, as the toolkit does, opens
+// a descriptor (which takes the lowest free number) and runs a thread of its
+// own, which may be the one that a signal sent to the process goes to.
 [[noreturn]] void runChild(std::vector<std::string> arguments, Stdout mode, int out, int trace) {
     mirrorCallsTo(trace);
-    if (mode == Stdout::closed) {
+    if (mode == Stdout::closedAtLaunch) {
         close(STDOUT_FILENO);
     } else {
         dup2(out, STDOUT_FILENO);
@@ -104,6 +115,13 @@ std::vector<std::string> splitLines(const std::string& text) {
     if (mode == Stdout::nonBlockingPipe) {
         fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
     }
+    platform::prepareProcess();
+    [[maybe_unused]] const int openedLater = dup(out);
+    std::thread([] {
+        for (;;) {
+            pause();
+        }
+    }).detach();
     arguments.insert(arguments.begin(), "tamsel-askpass");
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -113,8 +131,27 @@ std::vector<std::string> splitLines(const std::string& text) {
     runLaunchSequence(static_cast<int>(arguments.size()), argv.data());
 }
 
+void waitUntilFull(int pipeReader) {
+    const int capacity = fcntl(pipeReader, F_GETPIPE_SZ);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int queued = 0; queued < capacity && std::chrono::steady_clock::now() < deadline;) {
+        usleep(1000);
+        ioctl(pipeReader, FIONREAD, &queued);
+    }
+}
+
+// Termination signals while the child is blocked in the middle of its write.
+void signalMidWrite(pid_t child, int pipeReader) {
+    waitUntilFull(pipeReader);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        kill(child, signal);
+    }
+    usleep(200000); // a handler that still cancelled would have ended the child by now
+}
+
 RunResult launch(std::vector<std::string> arguments, std::optional<PromptAction> action,
-                 std::optional<std::string> answer, Stdout mode = Stdout::pipe) {
+                 std::optional<std::string> answer, Stdout mode = Stdout::pipe,
+                 MidWrite midWrite = MidWrite::nothing) {
     int out[2];
     int trace[2];
     EXPECT_EQ(pipe(out), 0);
@@ -127,12 +164,20 @@ RunResult launch(std::vector<std::string> arguments, std::optional<PromptAction>
     const pid_t child = fork();
     if (child == 0) {
         close(trace[0]);
+        if (mode != Stdout::readerGone) {
+            close(out[0]);
+        }
         runChild(std::move(arguments), mode, out[1], trace[1]);
     }
     close(out[1]);
     close(trace[1]);
     RunResult run;
-    if (mode != Stdout::readerGone) {
+    if (midWrite != MidWrite::nothing) {
+        signalMidWrite(child, out[0]);
+    }
+    if (midWrite == MidWrite::signalThenClose) {
+        close(out[0]);
+    } else if (mode != Stdout::readerGone) {
         if (mode == Stdout::nonBlockingPipe) {
             usleep(100000); // let the child meet a full pipe first
         }
@@ -260,8 +305,39 @@ TEST(LaunchOutput, LongLineReachesANonBlockingPipeWhole) {
 
 // A failed write is no answer: status 1, and no SIGPIPE kills the process.
 TEST(LaunchOutput, FailedWriteEndsWithStatusOne) {
-    EXPECT_EQ(launch({}, std::nullopt, "pw", Stdout::closed).status, 1);
     EXPECT_EQ(launch({}, std::nullopt, "pw", Stdout::readerGone).status, 1);
 }
+
+// Without a standard output at launch, a descriptor opened later must not
+// take its number and receive the line; the run ends as a failed write.
+TEST(LaunchOutput, StandardOutputClosedAtLaunchGetsNothingAndStatusOne) {
+    const RunResult run = launch({}, std::nullopt, "pw", Stdout::closedAtLaunch);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 1);
+}
+
+// Once the answer is chosen, a signal neither cuts the line short nor turns it
+// into a cancel: the status says what the caller got.
+struct MidWriteCase {
+    const char* name;
+    MidWrite midWrite;
+    bool wholeLine;
+    int status;
+};
+
+class SignalMidWrite : public testing::TestWithParam<MidWriteCase> {};
+
+TEST_P(SignalMidWrite, StatusSaysWhatWasWritten) {
+    const std::string password(1 << 20, 'x');
+    const RunResult run = launch({}, std::nullopt, password, Stdout::pipe, GetParam().midWrite);
+    EXPECT_EQ(run.output == password + "\n", GetParam().wholeLine);
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalMidWrite,
+    testing::Values(MidWriteCase{"readerTakesAllGivesTheLineAndZero", MidWrite::signal, true, 0},
+                    MidWriteCase{"readerLeavesGivesOne", MidWrite::signalThenClose, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,11 +3,21 @@
 #include "platform/localized_string.h"
 #include "platform/user_defaults.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::array languages{AppLanguage::system, AppLanguage::en, AppLanguage::nl};
+struct Language {
+    AppLanguage language;
+    std::string_view rawValue;
+};
+
+constexpr std::array languages{
+    Language{AppLanguage::system, "system"},
+    Language{AppLanguage::en, "en"},
+    Language{AppLanguage::nl, "nl"},
+};
 
 platform::Locale localeFor(AppLanguage language) {
     if (language == AppLanguage::system) {
@@ -19,19 +29,14 @@ platform::Locale localeFor(AppLanguage language) {
 } // namespace
 
 std::string_view rawValue(AppLanguage language) {
-    constexpr std::array<std::string_view, 3> raw{"system", "en", "nl"};
-    return raw.at(static_cast<std::size_t>(language));
+    return std::ranges::find(languages, language, &Language::language)->rawValue;
 }
 
 AppLanguage currentAppLanguage() {
     const std::string stored =
         platform::UserDefaults::standardUserDefaults().stringForKey("appLanguage").value_or("");
-    for (const AppLanguage language : languages) {
-        if (rawValue(language) == stored) {
-            return language;
-        }
-    }
-    return AppLanguage::system;
+    const auto found = std::ranges::find(languages, stored, &Language::rawValue);
+    return found != languages.end() ? found->language : AppLanguage::system;
 }
 
 platform::Bundle localizedBundle() {

@@ -59,8 +59,11 @@ void runLaunchSequence(int argc, char** argv) {
     if (!answer) {
         platform::exitProcess(exitCancelled);
     }
-    // A line that could not be written is no answer: the run ends as cancelled
-    // rather than claiming success.
+    // From the chosen answer on, the status says what became of the line, since
+    // a caller that has read a whole password line must not be told it was
+    // cancelled: no signal cancels any more; 0 when the whole line went out, 1
+    // when the write failed.
+    platform::holdTerminationSignals();
     const bool written = writePasswordLine(*answer);
     platform::eraseSecret(*answer);
     platform::exitProcess(written ? exitConfirmed : exitCancelled);

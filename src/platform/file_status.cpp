@@ -5,23 +5,34 @@
 namespace platform {
 namespace {
 
-bool statusMatches(const std::string& path, mode_t type) {
+constexpr mode_t unknown = 0; // no file has this type
+
+mode_t typeOf(const std::string& path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && (type == 0 || (status.st_mode & S_IFMT) == type);
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : unknown;
+}
+
+mode_t typeOf(int descriptor) {
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 ? status.st_mode & S_IFMT : unknown;
 }
 
 } // namespace
 
 bool pathExists(const std::string& path) {
-    return statusMatches(path, 0);
+    return typeOf(path) != unknown;
 }
 
 bool isDirectory(const std::string& path) {
-    return statusMatches(path, S_IFDIR);
+    return typeOf(path) == S_IFDIR;
 }
 
 bool isRegularFile(const std::string& path) {
-    return statusMatches(path, S_IFREG);
+    return typeOf(path) == S_IFREG;
+}
+
+bool isRegularFile(int descriptor) {
+    return typeOf(descriptor) == S_IFREG;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-// What a path names, without opening it.
+// What a path or an open file names, without reading it.
 #pragma once
 
 #include <string>
@@ -8,5 +8,7 @@ namespace platform {
 bool pathExists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
+// The same for a file already open, so the answer is about that very file.
+bool isRegularFile(int descriptor);
 
 } // namespace platform

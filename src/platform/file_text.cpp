@@ -1,21 +1,15 @@
 #include "platform/file_text.h"
 
 #include "platform/file_descriptor.h"
-
+#include "platform/file_status.h"
 #include "platform/unicode.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
-
-bool isRegularFile(int fd) {
-    struct stat status {};
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
 
 std::optional<std::string> readAll(int fd) {
     std::string bytes;

@@ -22,6 +22,13 @@ std::string currentLocaleName() {
     return "";
 }
 
+// As gettext in glibc has it: under the C locale, which is what no setting
+// gives too and what "POSIX" is another name for, LANGUAGE is not read.
+// "C.UTF-8" is a locale of its own, under which LANGUAGE counts.
+bool isCLocale(const std::string& name) {
+    return name.empty() || name == "C" || name == "POSIX";
+}
+
 } // namespace
 
 Locale Locale::localeWithLocaleIdentifier(std::string identifier) {
@@ -41,12 +48,16 @@ std::string Locale::localeIdentifier() const {
 }
 
 std::vector<std::string> preferredLanguages() {
+    const std::string locale = currentLocaleName();
+    if (isCLocale(locale)) {
+        return {};
+    }
     std::vector<std::string> languages;
     std::istringstream list(environmentValue("LANGUAGE").value_or(""));
     for (std::string entry; std::getline(list, entry, ':');) {
         languages.push_back(languageCode(entry));
     }
-    languages.push_back(languageCode(currentLocaleName()));
+    languages.push_back(languageCode(locale));
     std::erase(languages, "");
     return languages;
 }

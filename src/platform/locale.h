@@ -21,7 +21,9 @@ class Locale {
 };
 
 // The user's languages in the C library's order of preference (LANGUAGE, then
-// LC_ALL, LC_MESSAGES, LANG), each reduced to its language code.
+// the first of LC_ALL, LC_MESSAGES, LANG that is set), each reduced to its
+// language code. None under the C locale (also "POSIX", or nothing set), where
+// the C library does not read LANGUAGE either.
 std::vector<std::string> preferredLanguages();
 
 } // namespace platform

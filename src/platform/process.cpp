@@ -2,10 +2,12 @@
 
 #include "platform/environment.h"
 #include "platform/file_status.h"
+#include "platform/standard_output.h"
 #include "platform/unicode.h"
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,14 +26,35 @@ void dropMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
     }
 }
 
+// When open gives the descriptor itself (it was free), there is nothing to move.
+void pointAtNull(int descriptor, int flags) {
+    const int null = open("/dev/null", flags);
+    if (null >= 0 && null != descriptor) {
+        dup2(null, descriptor);
+        close(null);
+    }
+}
+
+// A descriptor 0, 1 or 2 that the caller left closed would be taken by the
+// next file, socket or eventfd the process opens, and the password line meant
+// for standard output would go into it. So each missing one is pointed at
+// /dev/null first; a missing standard output stays missing for the write.
+void openMissingStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        pointAtNull(descriptor, O_RDWR);
+        if (descriptor == STDOUT_FILENO) {
+            FileHandle::standardOutputMissingAtLaunch();
+        }
+    }
+}
+
 // Libraries below the toolkit (xcb, fontconfig, D-Bus) write to the descriptor
 // directly, so standard error itself is pointed at /dev/null.
 void silenceStandardError() {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
+    pointAtNull(STDERR_FILENO, O_WRONLY | O_CLOEXEC);
 }
 
 // A password prompt keeps its secret out of core files and out of reach of
@@ -60,6 +83,8 @@ void startNothingAndCreateNothing() {
     }
 }
 
+constexpr int terminationSignals[]{SIGTERM, SIGINT, SIGHUP};
+
 extern "C" void endAsCancelled(int) {
     _exit(1);
 }
@@ -70,18 +95,42 @@ void cancelOnTermination() {
     struct sigaction action {};
     action.sa_handler = endAsCancelled;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : terminationSignals) {
         sigaction(signal, &action, nullptr);
+    }
+}
+
+// A reader or a display server that has gone shows as a failed write, which
+// ends the run with a status, never as a signal that ends it without one.
+void ignoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A caller that dies (sudo killed, its terminal closed) leaves nobody to read
+// the answer, so its end is a cancel: SIGHUP, through the handler above. (The
+// signal comes when the thread that started us ends; sudo has only one.)
+// A parent that had died before the request was made sends nothing; this
+// process was then handed to init (1) or to the nearest subreaper, so getppid()
+// no longer gives the parent read at launch. Only a subreaper that took over
+// before that first read passes for the parent: nothing tells the two apart.
+void cancelWhenParentEnds(pid_t parentAtLaunch) {
+    prctl(PR_SET_PDEATHSIG, SIGHUP, 0, 0, 0);
+    if (parentAtLaunch == 1 || getppid() != parentAtLaunch) {
+        _exit(1);
     }
 }
 
 } // namespace
 
 void prepareProcess() {
+    const pid_t parentAtLaunch = getppid();
+    openMissingStandardDescriptors();
     qInstallMessageHandler(dropMessage);
     silenceStandardError();
     forbidCoreDumps();
+    ignoreBrokenPipes();
     cancelOnTermination();
+    cancelWhenParentEnds(parentAtLaunch);
     startNothingAndCreateNothing();
 }
 
@@ -91,6 +140,17 @@ std::vector<std::string> processArguments(int argc, char** argv) {
         arguments.push_back(decodeUtf8Lossy(argv[i]));
     }
     return arguments;
+}
+
+void holdTerminationSignals() {
+    // Ignored rather than blocked: a signal mask belongs to the calling thread,
+    // and the toolkit's own threads (its X event reader, the D-Bus thread)
+    // would still take a signal sent to the process and run the cancel handler
+    // in the middle of the write. Nothing restores them: the run ends with
+    // exitProcess.
+    for (const int signal : terminationSignals) {
+        std::signal(signal, SIG_IGN);
+    }
 }
 
 void exitProcess(int status) {

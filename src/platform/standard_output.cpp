@@ -1,19 +1,31 @@
 #include "platform/standard_output.h"
 
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+constexpr int missing = -1;
+int standardOutput = STDOUT_FILENO;
+
+} // namespace
 
 FileHandle FileHandle::fileHandleWithStandardOutput() {
-    return FileHandle(STDOUT_FILENO);
+    return FileHandle(standardOutput);
 }
 
+void FileHandle::standardOutputMissingAtLaunch() {
+    standardOutput = missing;
+}
+
+// SIGPIPE is ignored from launch (prepareProcess): a reader that has gone
+// gives EPIPE here.
 bool FileHandle::writeData(std::string_view bytes) const {
-    // A reader that has gone must end the run with a status, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (descriptor_ == missing) {
+        return false;
+    }
     while (!bytes.empty()) {
         const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {

@@ -8,8 +8,11 @@ namespace platform {
 class FileHandle {
   public:
     static FileHandle fileHandleWithStandardOutput();
+    // At launch, when the caller left standard output closed: descriptor 1 is
+    // then ours, not the caller's, and every write fails without writing.
+    static void standardOutputMissingAtLaunch();
     // Writes every byte, continuing after short or interrupted writes. False
-    // when the output is gone; a closed reader raises no signal.
+    // when the output is gone or was missing at launch.
     bool writeData(std::string_view bytes) const;
 
   private:

@@ -1,19 +1,43 @@
 #include "platform/unicode.h"
 
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+
 namespace platform {
 namespace {
 
-constexpr char32_t replacementCharacter = 0xFFFD;
-
 struct Decoded {
-    char32_t codePoint;
-    std::size_t length; // bytes taken: a whole sequence, or its ill-formed part
-    bool valid;
+    QString text;
+    bool wellFormed;
 };
 
-// The range the second byte of a sequence may take after its lead byte; the
-// later bytes are plain continuation bytes (80..BF). This excludes overlong
-// forms, surrogates and values past U+10FFFF.
+// Strict decoding: not well formed after any ill-formed byte, overlong form,
+// encoded surrogate, value past U+10FFFF or sequence cut off at the end. A
+// byte-order mark at the start is text like any other character.
+Decoded decodeUtf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+    QString text =
+        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return {std::move(text), !decoder.hasError()};
+}
+
+std::string utf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// Qt's decoder replaces every byte of a sequence that is cut short
+// ("\xE2\x82z" gives two U+FFFD, "\xF0\x9F\x98z" three). Unicode's recommended
+// practice, which the WHATWG encoding standard and Python follow, replaces each
+// maximal subpart with one, so a caller's prompt shows the marks that other
+// programs show for it. That replacement is the part done here, on text that
+// Qt has found ill-formed.
+//
+// The range the second byte of a sequence may take after its lead byte (the
+// later ones are 80..BF): this excludes overlong forms, surrogates and values
+// past U+10FFFF.
 struct SecondByteRange {
     unsigned char low;
     unsigned char high;
@@ -44,108 +68,60 @@ std::size_t sequenceLength(unsigned char lead) {
     return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-// One code point at the start of bytes; an ill-formed sequence takes its
-// maximal well-formed prefix (at least one byte), which becomes one U+FFFD.
-Decoded decodeOne(std::string_view bytes) {
+struct Sequence {
+    std::size_t length; // a whole sequence, or its maximal ill-formed subpart
+    bool wellFormed;
+};
+
+Sequence sequenceAt(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     const std::size_t length = sequenceLength(lead);
-    if (length <= 1) {
-        return {lead, 1, length == 1};
-    }
-    char32_t value = lead & (0x7F >> length);
     const SecondByteRange second = secondByteRange(lead);
     for (std::size_t i = 1; i < length; ++i) {
         const auto byte = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-        const unsigned char low = i == 1 ? second.low : 0x80;
-        const unsigned char high = i == 1 ? second.high : 0xBF;
-        if (byte < low || byte > high) {
-            return {0, i, false};
+        if (byte < (i == 1 ? second.low : 0x80) || byte > (i == 1 ? second.high : 0xBF)) {
+            return {i, false};
         }
-        value = (value << 6) | (byte & 0x3F);
     }
-    return {value, length, true};
+    return {length == 0 ? 1 : length, length != 0};
 }
 
 } // namespace
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool isValidUtf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const Decoded decoded = decodeOne(bytes);
-        if (!decoded.valid) {
-            return false;
-        }
-        bytes.remove_prefix(decoded.length);
-    }
-    return true;
+    return decodeUtf8(bytes).wellFormed;
 }
 
 std::string decodeUtf8Lossy(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        const Decoded decoded = decodeOne(bytes);
-        if (decoded.valid) {
-            out.append(bytes.substr(0, decoded.length));
-        } else {
-            appendUtf8(out, replacementCharacter);
-        }
-        bytes.remove_prefix(decoded.length);
+        const Sequence sequence = sequenceAt(bytes);
+        out.append(sequence.wellFormed ? bytes.substr(0, sequence.length) : "\uFFFD");
+        bytes.remove_prefix(sequence.length);
     }
     return out;
 }
 
 std::optional<std::string> utf8FromUtf16(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t unit = text[i];
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return std::nullopt;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-                return std::nullopt;
-            }
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        appendUtf8(out, unit);
+    const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
+    if (!view.isValidUtf16()) {
+        return std::nullopt;
     }
-    return out;
+    return utf8(view.toString());
 }
 
-std::u32string codePoints(std::string_view utf8) {
-    std::u32string out;
-    while (!utf8.empty()) {
-        const Decoded decoded = decodeOne(utf8);
-        out += decoded.valid ? decoded.codePoint : replacementCharacter;
-        utf8.remove_prefix(decoded.length);
-    }
-    return out;
+std::u16string utf16FromUtf8(std::string_view utf8Text) {
+    const QString text = decodeUtf8(utf8Text).text;
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-std::string utf8FromCodePoints(std::u32string_view text) {
-    std::string out;
-    for (const char32_t c : text) {
-        appendUtf8(out, c);
-    }
-    return out;
+std::u32string codePoints(std::string_view utf8Text) {
+    const QList<uint> points = decodeUtf8(utf8Text).text.toUcs4();
+    return {points.begin(), points.end()};
 }
 
 } // namespace platform

@@ -9,12 +9,13 @@
 namespace platform {
 
 bool isValidUtf8(std::string_view bytes);
+// Each maximal ill-formed subpart replaced by one U+FFFD.
 std::string decodeUtf8Lossy(std::string_view bytes);
 // Nothing when the text holds an unpaired surrogate.
 std::optional<std::string> utf8FromUtf16(std::u16string_view text);
-void appendUtf8(std::string& out, char32_t codePoint);
-// The code points of valid UTF-8 text.
+// The UTF-16 units and the code points of valid UTF-8 text; every character
+// stays, a byte-order mark at the start too.
+std::u16string utf16FromUtf8(std::string_view utf8);
 std::u32string codePoints(std::string_view utf8);
-std::string utf8FromCodePoints(std::u32string_view text);
 
 } // namespace platform

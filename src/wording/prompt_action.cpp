@@ -3,6 +3,7 @@
 #include "localization/app_language.h"
 #include "platform/environment.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -28,6 +29,10 @@ constexpr std::array operations{
               "Enter your password to let Tamsel change this startup item."},
 };
 
+const Operation& operationFor(PromptAction action) {
+    return *std::ranges::find(operations, action, &Operation::action);
+}
+
 } // namespace
 
 std::optional<PromptAction> actionFromEnvironment() {
@@ -39,15 +44,13 @@ std::optional<PromptAction> actionFromEnvironment() {
 }
 
 std::optional<PromptAction> actionFromValue(std::string_view value) {
-    for (const Operation& operation : operations) {
-        if (operation.value == value) {
-            return operation.action;
-        }
+    const auto found = std::ranges::find(operations, value, &Operation::value);
+    if (found == operations.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->action;
 }
 
 std::string messageForAction(PromptAction action) {
-    const Operation& operation = operations.at(static_cast<std::size_t>(action));
-    return localizedText(std::string(operation.message));
+    return localizedText(std::string(operationFor(action).message));
 }

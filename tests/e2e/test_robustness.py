@@ -2,6 +2,7 @@
 
 import os
 import re
+import select
 import signal
 import subprocess
 import time
@@ -23,21 +24,6 @@ class Interrupted(DesktopTest):
         self.desktop.xvfb.kill()
         self.desktop.xvfb.wait()
         self.assertRun(prompt, 1, b"")
-
-
-class CallerGone(DesktopTest):
-    def test_reader_closing_standard_output_cancels(self):
-        prompt = Prompt(self.desktop).wait_focused().type("half")
-        started = time.monotonic()
-        prompt.process.stdout.close()
-        self.assertEqual(prompt.process.wait(timeout=15), 1)
-        self.assertLess(time.monotonic() - started, 3, "the dialog outlived its reader")
-
-    def test_a_caller_that_keeps_reading_changes_nothing(self):
-        prompt = Prompt(self.desktop).wait_focused()
-        time.sleep(1.5)
-        self.assertIsNone(prompt.process.poll())
-        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
 
 
 class NoDisplay(unittest.TestCase):
@@ -108,6 +94,128 @@ class WritesNoFile(DesktopTest):
                     self.assertEqual(writes_in(trace.read()), [])
                 self.assertFalse(os.path.exists(self.desktop.path("absent")))
                 self.assertEqual(os.listdir(self.desktop.path("home")), [])
+
+
+# Calls that hand bytes to a descriptor.
+SENDING_CALLS = ("write", "writev", "pwrite64", "pwritev", "pwritev2", "sendto", "sendmsg",
+                 "sendmmsg")
+
+
+def descriptor_target(pid, descriptor):
+    """Where the process's descriptor points, or None when the process can't be
+    read (it forbids ptrace access to itself; only root reads it anyway)."""
+    try:
+        return os.readlink(f"/proc/{pid}/fd/{descriptor}")
+    except PermissionError:
+        return None
+
+
+class StandardDescriptors(DesktopTest):
+    def test_descriptor_closed_at_launch(self):
+        """A caller may start the program with 0, 1 or 2 closed; a file the
+        program opens later must not take the number and get the line."""
+        password = "sentinel-4711"
+        line = (password + "\n").encode()
+        cases = {"stdin": (0, 0, line), "stdout": (1, 1, b""), "stderr": (2, 0, line)}
+        for name, (descriptor, status, output) in cases.items():
+            with self.subTest(name):
+                log = self.desktop.path(f"strace-{name}")
+                prompt = Prompt(self.desktop, env=self.desktop.env, command=[
+                    "strace", "-f", "-qq", "-s", "256", "-o", log,
+                    "-e", "trace=" + ",".join(SENDING_CALLS),
+                    "sh", "-c", f'exec "$0" "$@" {descriptor}>&-', PROGRAM, "Password:"])
+                prompt.wait_focused(timeout=60)
+                target = descriptor_target(self.desktop.focused_pid(), descriptor)
+                prompt.type(password).key("Return")
+                self.assertRun(prompt, status, output, timeout=30)
+                with open(log) as trace:
+                    sent = [entry for entry in trace if password in entry]
+                expected = 0 if descriptor == 1 else 1
+                self.assertEqual(len(sent), expected, sent)
+                for entry in sent:
+                    self.assertRegex(entry, r"^\d+\s+write\(1, ")
+                self.assertIn(target, ("/dev/null", None))
+
+
+class CallerGone(DesktopTest):
+    """A caller that dies, or stops reading, leaves nobody to read the answer:
+    a cancel."""
+
+    BOUND = 3.0  # seconds from the caller's going to the program's end
+
+    def become_subreaper(self):
+        """Orphans below this test come here, so their status can be read."""
+        import ctypes
+        PR_SET_CHILD_SUBREAPER = 36
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0)
+        self.addCleanup(libc.prctl, PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0)
+
+    def test_parent_killed_while_the_dialog_is_open(self):
+        self.become_subreaper()
+        for run in range(3):
+            with self.subTest(run=run):
+                parent = Prompt(self.desktop, env=self.desktop.env,
+                                command=["sh", "-c", '"$0" "$@"; exit $?', PROGRAM, "Password:"])
+                parent.wait_focused().type("half a passw")
+                sh = parent.process.pid
+                with open(f"/proc/{sh}/task/{sh}/children") as children:
+                    (program,) = map(int, children.read().split())
+                ended = os.pidfd_open(program)
+                self.addCleanup(os.close, ended)
+                started = time.monotonic()
+                parent.process.kill()
+                parent.process.wait()
+                ready, _, _ = select.select([ended], [], [], 15)
+                elapsed = time.monotonic() - started
+                self.assertTrue(ready, "the program outlived its parent")
+                _, status = os.waitpid(program, 0)
+                print(f"program ended {elapsed:.3f} s after its parent")
+                self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                self.assertLess(elapsed, self.BOUND)
+                self.assertEqual(parent.process.stdout.read(), b"")
+                parent.process.stdout.close()
+                parent.process.stderr.close()
+
+    def test_reader_closing_standard_output_cancels(self):
+        prompt = Prompt(self.desktop).wait_focused().type("half")
+        started = time.monotonic()
+        prompt.process.stdout.close()
+        self.assertEqual(prompt.process.wait(timeout=15), 1)
+        self.assertLess(time.monotonic() - started, self.BOUND, "the dialog outlived its reader")
+
+    def test_a_caller_that_keeps_reading_changes_nothing(self):
+        prompt = Prompt(self.desktop).wait_focused()
+        time.sleep(1.5)
+        self.assertIsNone(prompt.process.poll())
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
+
+    def test_parent_gone_before_the_program_starts(self):
+        """The parent dies as soon as it has started the program, mostly before
+        the program has looked; the program has then been handed to init."""
+        probe = subprocess.run(["sh", "-c", "sleep 30 >/dev/null 2>&1 & echo $!"],
+                               capture_output=True, text=True)
+        orphan = int(probe.stdout)
+        with open(f"/proc/{orphan}/stat") as stat:
+            adopter = int(stat.read().rsplit(")", 1)[1].split()[1])
+        os.kill(orphan, signal.SIGKILL)
+        if adopter != 1:
+            self.skipTest("orphans here go to a subreaper, which passes for the parent")
+        for run in range(5):
+            with self.subTest(run=run):
+                log = self.desktop.path(f"strace-orphan-{run}")
+                started = time.monotonic()
+                # The tracer sees the program's end even though it is no child of ours.
+                traced = subprocess.run(
+                    ["strace", "-f", "-e", "trace=none", "-o", log,
+                     "sh", "-c", '"$0" "$@" & exit', PROGRAM, "Password:"],
+                    env=self.desktop.env, stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=10)
+                print(f"orphaned program ended {time.monotonic() - started:.3f} s after its start")
+                self.assertEqual(traced.stdout, b"")
+                with open(log) as trace:
+                    ends = re.findall(r"^\d+\s+\+\+\+ (.*) \+\+\+$", trace.read(), re.M)
+                self.assertEqual(sorted(ends), ["exited with 0", "exited with 1"])
 
 
 class KeyboardGrab(DesktopTest):
