@@ -129,7 +129,8 @@ QPushButton* buttonNamed(QDialog& dialog, const QString& name) {
 
 QLabel* labelShowing(QDialog& dialog, const std::string& text) {
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text() == QString::fromStdString(text)) {
+        // Compared as UTF-8: QString::fromStdString would drop a leading U+FEFF.
+        if (label->text().toStdString() == text) {
             return label;
         }
     }
@@ -254,7 +255,7 @@ TEST_F(QtDialog, AScreenReaderFindsEveryPartByName) {
 
 TEST_F(QtDialog, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
     const std::string message = "<b>x</b> & y";
-    const std::string informative = "<i>a</i> &amp; b & c";
+    const std::string informative = "\uFEFF<i>a</i> &amp; b & c";
     standin::translations() = {
         {"Tamsel needs your password", message}, {"OK", "Q&A"}, {"Cancel", "&Cancel"}};
     const auto answer = runPrompt(informative, false, [&](QDialog& dialog) {
@@ -262,7 +263,7 @@ TEST_F(QtDialog, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
             QLabel* label = labelShowing(dialog, text);
             ASSERT_NE(label, nullptr) << text;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << text;
-            EXPECT_EQ(accessibleName(label), QString::fromStdString(text));
+            EXPECT_EQ(accessibleName(label).toStdString(), text);
         }
         for (const QString name : {"Q&A", "&Cancel"}) {
             QPushButton* button = buttonNamed(dialog, name);

@@ -1,12 +1,16 @@
 #include "platform/qt/view.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cmath>
 
 namespace platform::qt {
 
+// Whole: Qt's plain UTF-8 conversion drops a leading U+FEFF.
 QString qtText(const std::string& text) {
-    return QString::fromStdString(text);
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return toUtf16(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 int logicalPixels(double points) {
