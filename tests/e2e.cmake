@@ -21,5 +21,5 @@ endfunction()
 
 tamsel_e2e_tests(test_dialog Answers Screen Focus)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab)
-tamsel_e2e_tests(test_wayland Wayland)
+tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston)
 tamsel_e2e_tests(test_sudo Sudo)
