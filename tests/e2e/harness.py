@@ -289,13 +289,24 @@ class WaylandPrompt(Prompt):
         toplevel = re.search(r"client (\w+) rq xdg_surface@\d+\.get_toplevel\(", text)
         return toplevel and toplevel.group(1)
 
-    def window_sees(self, pattern):
+    def window_sees(self, *patterns):
+        """True when the program's messages, sent or received, show the
+        patterns one after the other; a pattern's groups can be used by
+        those after it as {0}, {1}..."""
         text = self.weston.log_text(self.since)
         client = self.window_client(text)
-        return client is not None and re.search(f"client {client} {pattern}", text) is not None
+        if client is None:
+            return False
+        position, groups = 0, ()
+        for pattern in patterns:
+            found = re.compile(f"client {client} {pattern.format(*groups)}").search(text, position)
+            if not found:
+                return False
+            position, groups = found.end(), found.groups()
+        return True
 
-    def wait_for(self, pattern, failure, timeout):
-        found = wait_until(lambda: self.window_sees(pattern) or self.process.poll() is not None,
+    def wait_for(self, patterns, failure, timeout):
+        found = wait_until(lambda: self.window_sees(*patterns) or self.process.poll() is not None,
                            timeout)
         if self.process.poll() is not None:
             status = self.process.returncode
@@ -307,13 +318,17 @@ class WaylandPrompt(Prompt):
 
     def wait_drawn(self, timeout=30):
         """Waits until the program has handed weston a picture of its window."""
-        return self.wait_for(r"rq wl_surface@\d+\.attach\(wl_buffer@",
+        return self.wait_for([r"rq wl_surface@\d+\.attach\(wl_buffer@"],
                              "the dialog never drew its window", timeout)
 
     def wait_focused(self, timeout=30):
-        """Waits until weston has given the window the keyboard focus: keys
-        typed from now on go to the dialog."""
-        return self.wait_for(r"ev wl_keyboard@\d+\.enter\(",
+        """Waits until weston has given the window the keyboard focus and the
+        program has taken up the active state that weston sends right after
+        it: typing-ready as a user meets it. (Keys sent on the focus alone
+        reach the field too, before its window is active.)"""
+        return self.wait_for([r"ev wl_keyboard@\d+\.enter\(",
+                              r"ev xdg_surface@(\d+)\.configure\((\d+)\)",
+                              r"rq xdg_surface@{0}\.ack_configure\({1}\)"],
                              "the dialog never took the keyboard focus", timeout)
 
     def program_pid(self):
