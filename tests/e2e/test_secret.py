@@ -2,9 +2,12 @@
 output, and in no other way. strace records every buffer the program hands
 to write, writev, sendmsg and sendto over a whole run in which a password is
 typed and confirmed, on Wayland (nested weston, its desktop shell and input
-method) and on X11 (plain, and with ibus as input method)."""
+method) and on X11 (plain, with ibus as input method, with a screen reader
+listening on the accessibility bus)."""
 
 import glob
+import json
+import os
 import re
 import subprocess
 import unittest
@@ -104,9 +107,14 @@ class Trace:
         return [call for _, call in sorted(timed, key=lambda pair: pair[0])]
 
 
-def start(command, env):
-    return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start(command, env, ready_line=None):
+    """Starts a helper; one given a ready line says it on its first line."""
+    output = subprocess.PIPE if ready_line else subprocess.DEVNULL
+    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=output,
+                               stderr=subprocess.DEVNULL, text=True)
+    if ready_line and process.stdout.readline().strip() != ready_line:
+        raise AssertionError(f"{command[0]} did not start")
+    return process
 
 
 # Each session starts what its row needs on the desktop and gives back how
@@ -142,12 +150,27 @@ def x11_with_ibus(desktop):
     return lambda command: Prompt(desktop, env=env, command=command)
 
 
-# Name: (accessibility bus, session). ibus needs a session bus, which comes
-# with the accessibility bus here.
+def screen_reader(desktop):
+    """A listener for text changes on the accessibility bus."""
+    script = os.path.join(os.path.dirname(__file__), "atspi_listen.py")
+    listener = start(["/usr/bin/python3", script], desktop.env, ready_line="listening")
+    desktop.processes.append(listener)
+    return listener
+
+
+def x11_with_screen_reader(desktop):
+    screen_reader(desktop)
+    return x11(desktop)
+
+
+# Name: (accessibility bus, session, what the program must be seen sending
+# besides its window's name, so that the row is known to use that channel).
+# ibus needs a session bus, which comes with the accessibility bus here.
 SESSIONS = {
-    "wayland_weston_input_method": (False, weston_with_input_method),
-    "x11": (False, x11),
-    "x11_ibus": (True, x11_with_ibus),
+    "wayland_weston_input_method": (False, weston_with_input_method, None),
+    "x11": (False, x11, None),
+    "x11_ibus": (True, x11_with_ibus, None),
+    "x11_screen_reader": (True, x11_with_screen_reader, b"TextChanged"),
 }
 
 
@@ -173,7 +196,7 @@ class SecretStaysIn(unittest.TestCase):
         return trace.calls()
 
     def test_typed_password_goes_to_standard_output_only(self):
-        for name, (accessibility, session) in SESSIONS.items():
+        for name, (accessibility, session, also_sent) in SESSIONS.items():
             with self.subTest(name):
                 desktop = Desktop(accessibility=accessibility)
                 self.addCleanup(desktop.close)
@@ -186,9 +209,31 @@ class SecretStaysIn(unittest.TestCase):
                     sent = b"".join(data for _, descriptor, data in calls if descriptor != 1)
                     # The trace is read: what the program told its display is in it.
                     self.assertIn(b"tamsel-askpass", sent, f"run {run}")
+                    if also_sent:
+                        self.assertIn(also_sent, sent, f"run {run}")
                     if found:
                         self.fail(f"run {run}: {len(found)} calls carried the password:\n"
                                   + "\n".join(found))
+
+
+class ScreenReader(unittest.TestCase):
+    """A screen reader is told that the field changed, never what was typed."""
+
+    def test_listener_hears_no_typed_character(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+        desktop = Desktop(accessibility=True)
+        self.addCleanup(desktop.close)
+        listener = screen_reader(desktop)
+        prompt = Prompt(desktop).wait_focused().type(PASSWORD).key("Return")
+        self.assertEqual(prompt.finish(), 0)
+        listener.terminate()
+        heard = [json.loads(line) for line in listener.stdout]
+        changes = [event for event in heard if event["role"] == "password text"]
+        self.assertTrue(changes, "the listener heard the field change")
+        told = "".join(event["text"] or "" for event in changes)
+        if set(told) & set(PASSWORD):
+            self.fail(f"a listener on the accessibility bus heard {told!r} typed into the field")
 
 
 class TraceParsing(unittest.TestCase):
