@@ -225,15 +225,18 @@ class ScreenReader(unittest.TestCase):
         desktop = Desktop(accessibility=True)
         self.addCleanup(desktop.close)
         listener = screen_reader(desktop)
-        prompt = Prompt(desktop).wait_focused().type(PASSWORD).key("Return")
+        # A character typed again after BackSpace: what is taken out is told too.
+        prompt = Prompt(desktop).wait_focused().type(PASSWORD).key("BackSpace")
+        prompt.type(PASSWORD[-1]).key("Return")
         self.assertEqual(prompt.finish(), 0)
+        self.assertEqual(prompt.output, (PASSWORD + "\n").encode())
         listener.terminate()
         heard = [json.loads(line) for line in listener.stdout]
         changes = [event for event in heard if event["role"] == "password text"]
         self.assertTrue(changes, "the listener heard the field change")
         told = "".join(event["text"] or "" for event in changes)
         if set(told) & set(PASSWORD):
-            self.fail(f"a listener on the accessibility bus heard {told!r} typed into the field")
+            self.fail(f"a listener on the accessibility bus was told {told!r} of the field")
 
 
 class TraceParsing(unittest.TestCase):
