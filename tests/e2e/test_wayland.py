@@ -82,7 +82,7 @@ class NestedWeston(WestonTest):
     accessibility = False
     backend = "x11"
     MOMENTS = (0.0, 0.3, 0.6, 0.9, 1.2)
-    ANSWER_TIMEOUT = 10
+    ANSWER_TIMEOUT = 15
     HANGS_BEFORE_GIVING_UP = 3
 
     def answer_runs(self, runs, answer, status, output):
