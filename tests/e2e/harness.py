@@ -1,5 +1,6 @@
 """A desktop of our own for end-to-end tests: an X server, a session bus with
-the accessibility bus on it, and the installed program run as a user would.
+the accessibility bus on it, weston where a test wants Wayland, and the
+installed program run as a user would.
 
 Everything is started here and stopped when the test ends, so the tests need
 no display or bus from the machine (CI has neither)."""
@@ -212,7 +213,9 @@ class Weston:
     X server with a real seat, keyboard and pointer: xdotool's keys go to
     that window and on to the client weston has focused. Headless it has no
     seat at all. With no shell named, weston starts its desktop shell, and
-    the desktop shell starts weston's input method (weston-keyboard)."""
+    the desktop shell starts weston's text input and its input method
+    (weston-keyboard, from weston.ini's [input-method] path, Debian's
+    default here); the kiosk shell starts neither."""
 
     SOCKET = "wayland-tamsel"  # in the desktop's own runtime directory
 
