@@ -1,11 +1,14 @@
 """A desktop of our own for end-to-end tests: an X server, a session bus with
-the accessibility bus on it, and the installed program run as a user would.
+the accessibility bus on it, weston where a test wants Wayland, and the
+installed program run as a user would.
 
 Everything is started here and stopped when the test ends, so the tests need
 no display or bus from the machine (CI has neither)."""
 
 import os
+import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -202,6 +205,154 @@ class Prompt:
             self.output, self.errors = self.process.communicate()
             raise AssertionError("the program did not end")
         return self.process.returncode
+
+
+class Weston:
+    """weston on a desktop, with a protocol log that shows what the program's
+    window is sent. Nested (the X11 backend) it is a window of the desktop's
+    X server with a real seat, keyboard and pointer: xdotool's keys go to
+    that window and on to the client weston has focused. Headless it has no
+    seat at all. With no shell named, weston starts its desktop shell, and
+    the desktop shell starts weston's text input and its input method
+    (weston-keyboard, from weston.ini's [input-method] path, Debian's
+    default here); the kiosk shell starts neither."""
+
+    SOCKET = "wayland-tamsel"  # in the desktop's own runtime directory
+
+    def __init__(self, desktop, backend="x11", shell=None):
+        self.desktop = desktop
+        self.log = desktop.path("weston.log")
+        config = desktop.path("weston.ini")
+        with open(config, "w") as file:
+            # Nothing of the machine's own weston.ini; no lock screen that
+            # would take the focus from the dialog.
+            file.write("[shell]\nlocking=false\n")
+        command = ["weston", f"--backend={backend}-backend.so", f"--socket={self.SOCKET}",
+                   f"--config={config}", "--idle-time=0", "--debug",
+                   "--logger-scopes=log,proto", f"--log={self.log}"]
+        if backend == "x11":
+            command += ["--use-pixman", "--width=800", "--height=600"]
+        if shell:
+            command.append(f"--shell={shell}")
+        self.process = subprocess.Popen(command, env=desktop.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        desktop.processes.append(self.process)
+        socket = os.path.join(desktop.env["XDG_RUNTIME_DIR"], self.SOCKET)
+        if not wait_until(lambda: os.path.exists(socket) or self.process.poll() is not None, 30):
+            raise AssertionError("weston did not start")
+        if self.process.poll() is not None:
+            raise AssertionError(f"weston ended with status {self.process.returncode}")
+        if backend == "x11":
+            self.focus_window()
+        self.env = {name: value for name, value in desktop.env.items()
+                    if name not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        self.env.update(WAYLAND_DISPLAY=self.SOCKET, XDG_SESSION_TYPE="wayland")
+
+    def focus_window(self):
+        """Gives weston's X window the X keyboard focus, so typed keys reach it."""
+        window = wait_until(lambda: self.desktop.xdotool("search", "--class", "Weston Compositor",
+                                                         check=False), 30)
+        if not window:
+            raise AssertionError("weston's window did not show")
+        self.desktop.xdotool("windowfocus", "--sync", window.split()[0])
+
+    def log_text(self, since=0):
+        with open(self.log, errors="replace") as log:
+            log.seek(since)
+            return log.read()
+
+    def log_size(self):
+        return os.path.getsize(self.log)
+
+    def offers(self, interface):
+        """True once weston has announced the interface to a client."""
+        announced = f'ev wl_registry@\\d+\\.global\\(\\d+, "{interface}"'
+        return re.search(announced, self.log_text()) is not None
+
+    def input_method_running(self):
+        """True once weston-keyboard runs as weston's child and has bound the
+        input method interface."""
+        children = subprocess.run(["ps", "-o", "comm=", "--ppid", str(self.process.pid)],
+                                  capture_output=True, text=True).stdout.split()
+        bound = re.search(r'rq wl_registry@\d+\.bind\(\d+, "zwp_input_method_v1"', self.log_text())
+        return "weston-keyboard" in children and bound is not None
+
+
+class WaylandPrompt(Prompt):
+    """One run of the program on weston. The run's part of weston's protocol
+    log tells when its window drew and when it took the keyboard focus."""
+
+    def __init__(self, weston, command=None):
+        self.weston = weston
+        self.since = weston.log_size()
+        super().__init__(weston.desktop, env=weston.env, command=command or [PROGRAM, "Password:"])
+
+    def window_client(self, text):
+        """weston's name for the client that made an application window: the program."""
+        toplevel = re.search(r"client (\w+) rq xdg_surface@\d+\.get_toplevel\(", text)
+        return toplevel and toplevel.group(1)
+
+    def window_sees(self, *patterns):
+        """True when the program's messages, sent or received, show the
+        patterns one after the other; a pattern's groups can be used by
+        those after it as {0}, {1}..."""
+        text = self.weston.log_text(self.since)
+        client = self.window_client(text)
+        if client is None:
+            return False
+        position, groups = 0, ()
+        for pattern in patterns:
+            found = re.compile(f"client {client} {pattern.format(*groups)}").search(text, position)
+            if not found:
+                return False
+            position, groups = found.end(), found.groups()
+        return True
+
+    def wait_for(self, patterns, failure, timeout):
+        found = wait_until(lambda: self.window_sees(*patterns) or self.process.poll() is not None,
+                           timeout)
+        if self.process.poll() is not None:
+            status = self.process.returncode
+            cause = f" ({signal.Signals(-status).name})" if status < 0 else ""
+            raise AssertionError(f"the program ended early with status {status}{cause}")
+        if not found:
+            raise AssertionError(failure)
+        return self
+
+    def wait_drawn(self, timeout=30):
+        """Waits until the program has handed weston a picture of its window."""
+        return self.wait_for([r"rq wl_surface@\d+\.attach\(wl_buffer@"],
+                             "the dialog never drew its window", timeout)
+
+    def wait_focused(self, timeout=30):
+        """Waits until weston has given the window the keyboard focus and the
+        program has taken up the active state that weston sends right after
+        it: typing-ready as a user meets it. (Keys sent on the focus alone
+        reach the field too, before its window is active.)"""
+        return self.wait_for([r"ev wl_keyboard@\d+\.enter\(",
+                              r"ev xdg_surface@(\d+)\.configure\((\d+)\)",
+                              r"rq xdg_surface@{0}\.ack_configure\({1}\)"],
+                             "the dialog never took the keyboard focus", timeout)
+
+    def program_pid(self):
+        """The program's process: the one started, or the one a tracer started."""
+        children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(self.process.pid)],
+                                  capture_output=True, text=True).stdout.split()
+        for pid in [str(self.process.pid), *children]:
+            try:
+                if os.path.samefile(f"/proc/{pid}/exe", PROGRAM):
+                    return int(pid)
+            except OSError:
+                pass
+        return None
+
+    def uses_wayland_platform(self):
+        """True when Qt loaded its Wayland platform into the program."""
+        pid = self.program_pid()
+        if pid is None:
+            return False
+        with open(f"/proc/{pid}/maps") as maps:
+            return "libQt6WaylandClient" in maps.read()
 
 
 class DesktopTest(unittest.TestCase):

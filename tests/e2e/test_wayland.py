@@ -1,59 +1,126 @@
-"""The program natively on a Wayland compositor (weston, headless): Qt picks
-its Wayland platform by itself, the dialog shows, and the ends of a run
-behave as on X11."""
+"""The program natively on weston: with no DISPLAY and no QT_QPA_PLATFORM, Qt
+picks its Wayland platform by itself, the dialog shows and takes typing, and
+the ends of a run behave as on X11."""
 
-import os
 import signal
-import subprocess
+import time
 import unittest
 
-from harness import PROGRAM, Desktop, accessibility_tree, find_nodes, wait_until
+from harness import (PROGRAM, Desktop, WaylandPrompt, Weston, accessibility_tree, find_nodes,
+                     wait_until)
 
 
-class Wayland(unittest.TestCase):
+class WestonTest(unittest.TestCase):
+    accessibility = True
+    backend = "headless"
+    shell = None  # weston's own default: its desktop shell
+
     def setUp(self):
         if not PROGRAM:
             self.skipTest("TAMSEL_ASKPASS names no program")
-        self.desktop = Desktop(accessibility=True)
+        self.desktop = Desktop(accessibility=self.accessibility)
         self.addCleanup(self.desktop.close)
-        env = self.desktop.env
-        env.pop("DISPLAY")
-        env.pop("QT_QPA_PLATFORM")
-        env.update(WAYLAND_DISPLAY="wayland-tamsel", XDG_SESSION_TYPE="wayland")
-        self.compositor = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so",
-             "--socket=wayland-tamsel", "--idle-time=0"],
-            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        self.desktop.processes.append(self.compositor)
-        socket = os.path.join(env["XDG_RUNTIME_DIR"], "wayland-tamsel")
-        self.assertTrue(wait_until(lambda: os.path.exists(socket)), "weston did not start")
+        self.weston = Weston(self.desktop, backend=self.backend, shell=self.shell)
 
-    def start(self):
-        process = subprocess.Popen([PROGRAM, "Password:"], env=self.desktop.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        tree = accessibility_tree(self.desktop, process.pid)
+    def assertShown(self, prompt):
+        tree = accessibility_tree(self.desktop, prompt.process.pid)
         self.assertIsNotNone(tree, "the dialog never showed")
         self.assertEqual(len(find_nodes(tree, role="password text")), 1)
-        with open(f"/proc/{process.pid}/maps") as maps:
-            self.assertIn("libQt6WaylandClient", maps.read(), "Qt chose its Wayland platform")
-        return process
+        self.assertTrue(prompt.uses_wayland_platform(), "Qt chose its Wayland platform")
 
-    def assertCancelled(self, process):
-        output, errors = process.communicate(timeout=15)
-        self.assertEqual((process.returncode, output, errors), (1, b"", b""))
+    def assertCancelled(self, prompt):
+        prompt.finish()
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
+
+
+class Wayland(WestonTest):
+    """Headless, with the kiosk shell."""
+
+    shell = "kiosk-shell.so"
+
+    def start(self):
+        prompt = WaylandPrompt(self.weston)
+        self.assertShown(prompt)
+        return prompt
 
     def test_dialog_shows_natively_and_a_signal_cancels(self):
-        process = self.start()
-        process.send_signal(signal.SIGTERM)
-        self.assertCancelled(process)
+        prompt = self.start()
+        prompt.process.send_signal(signal.SIGTERM)
+        self.assertCancelled(prompt)
 
     def test_compositor_going_away_cancels(self):
-        process = self.start()
-        self.compositor.kill()
-        self.compositor.wait()
-        self.assertCancelled(process)
+        prompt = self.start()
+        self.weston.process.kill()
+        self.weston.process.wait()
+        self.assertCancelled(prompt)
+
+
+class DesktopShell(WestonTest):
+    """weston's defaults on its headless backend: the desktop shell, which
+    offers text input for its input method, and no seat, so no keyboard."""
+
+    def test_dialog_shows_without_a_keyboard_and_a_signal_cancels(self):
+        self.assertTrue(wait_until(lambda: self.weston.offers("zwp_text_input_manager_v1"), 30))
+        self.assertFalse(self.weston.offers("wl_seat"))
+        prompt = WaylandPrompt(self.weston).wait_drawn()
+        self.assertShown(prompt)
+        prompt.process.send_signal(signal.SIGTERM)
+        self.assertCancelled(prompt)
+
+
+class NestedWeston(WestonTest):
+    """weston's X11 backend as a window of the test's Xvfb, with its desktop
+    shell: a real seat, typed into with xdotool.
+
+    Ending a run can race with Qt's Wayland event thread and hang for good,
+    in some runs only, so each answer is given many times in a row, at
+    several moments after the dialog took the focus (answers given at once
+    were not seen to hang). A run that has not ended ANSWER_TIMEOUT seconds
+    after its answer has hung: it is killed and counted. There is no
+    accessibility bus here: with one up, the race was not seen either."""
+
+    accessibility = False
+    backend = "x11"
+    MOMENTS = (0.0, 0.3, 0.6, 0.9, 1.2)
+    ANSWER_TIMEOUT = 15
+    HANGS_BEFORE_GIVING_UP = 3
+
+    def answer_runs(self, runs, answer, status, output):
+        faults = []
+        hangs = 0
+        for run in range(1, runs + 1):
+            moment = self.MOMENTS[run % len(self.MOMENTS)]
+            prompt = WaylandPrompt(self.weston).wait_focused()
+            self.assertTrue(prompt.uses_wayland_platform(), "Qt chose its Wayland platform")
+            time.sleep(moment)
+            answer(prompt)
+            try:
+                prompt.finish(self.ANSWER_TIMEOUT)
+            except AssertionError:
+                hangs += 1
+                faults.append(f"run {run}, answered {moment:.1f} s after the focus: hung, killed"
+                              f" after {self.ANSWER_TIMEOUT} s with {prompt.output!r} written")
+                if hangs == self.HANGS_BEFORE_GIVING_UP:
+                    break
+                continue
+            result = (prompt.process.returncode, prompt.output, prompt.errors)
+            if result != (status, output, b""):
+                faults.append(f"run {run}: status, output, errors {result}")
+        if faults:
+            self.fail(f"{len(faults)} of {run} runs went wrong:\n" + "\n".join(faults))
+
+    def test_typed_password_comes_back_exactly(self):
+        # ASCII only: xdotool types a letter that the X keymap lacks through a
+        # keycode it remaps for the moment, and weston does not take that
+        # remapping up, so such a letter never arrives (X11 tests type them).
+        self.answer_runs(10, lambda prompt: prompt.type("Open Sesame 42!").key("Return"),
+                         0, b"Open Sesame 42!\n")
+
+    def test_escape_cancels(self):
+        self.answer_runs(20, lambda prompt: prompt.key("Escape"), 1, b"")
+
+    def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
+        self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 
 
 if __name__ == "__main__":
