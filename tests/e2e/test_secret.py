@@ -12,7 +12,8 @@ import re
 import subprocess
 import unittest
 
-from harness import PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, wait_until
+from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree, find_nodes,
+                     wait_until)
 
 # Mixed case, digits and punctuation: no three of its characters in a row
 # turn up by chance in what a display, input method or bus connection carries.
@@ -227,7 +228,12 @@ class ScreenReader(unittest.TestCase):
         listener = screen_reader(desktop)
         # A character typed again after BackSpace: what is taken out is told too.
         prompt = Prompt(desktop).wait_focused().type(PASSWORD).key("BackSpace")
-        prompt.type(PASSWORD[-1]).key("Return")
+        prompt.type(PASSWORD[-1])
+        # Nor does the field give its text to a reader that asks for it.
+        field = find_nodes(accessibility_tree(desktop, prompt.process.pid), role="password text")
+        self.assertEqual(len(field), 1)
+        self.assertFalse(set(field[0]["text"] or "") & set(PASSWORD), field[0]["text"])
+        prompt.key("Return")
         self.assertEqual(prompt.finish(), 0)
         self.assertEqual(prompt.output, (PASSWORD + "\n").encode())
         listener.terminate()

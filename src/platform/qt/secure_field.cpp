@@ -1,6 +1,7 @@
 #include "platform/qt/secure_field.h"
 
 #include "platform/qt/application.h"
+#include "platform/qt/masked_accessibility.h"
 #include "platform/qt/stack.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ QValidator::State SingleLineValidator::validate(QString& input, int& position) c
 
 QtSecureTextField::QtSecureTextField(Rect frame) {
     field_->setEchoMode(QLineEdit::Password);
+    maskPasswordTextEvents();
     field_->setValidator(&singleLine_);
     field_->setMinimumSize(logicalPixels(frame.size.width), logicalPixels(frame.size.height));
 }
