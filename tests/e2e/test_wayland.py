@@ -48,6 +48,13 @@ class Wayland(WestonTest):
         prompt.process.send_signal(signal.SIGTERM)
         self.assertCancelled(prompt)
 
+    def test_the_app_id_names_the_desktop_entry(self):
+        prompt = self.start()
+        self.assertTrue(wait_until(lambda: prompt.window_sees(
+            r'rq xdg_toplevel@\d+\.set_app_id\("tamsel-askpass"\)')), "app id tamsel-askpass")
+        prompt.process.send_signal(signal.SIGTERM)
+        self.assertCancelled(prompt)
+
     def test_compositor_going_away_cancels(self):
         prompt = self.start()
         self.weston.process.kill()
