@@ -51,6 +51,20 @@ class Answers(DesktopTest):
                 self.assertIsNone(prompt.process.poll(), f"the held {key} answered the dialog")
                 self.assertRun(prompt.type("pw 1").key("Return"), 0, b"pw 1\n")
 
+    def test_a_pasted_password_keeps_its_first_line(self):
+        cases = {
+            "copied_with_its_line_feed": (b"s3cret pw\n", b"s3cret pw\n"),
+            "two_lines": (b"first\nsecond\n", b"first\n"),
+            "crlf": (b"first\r\nsecond", b"first\n"),
+        }
+        for name, (clipboard, output) in cases.items():
+            with self.subTest(name):
+                # xclip serves the clipboard from the background until another client takes it.
+                subprocess.run(["xclip", "-selection", "clipboard"], input=clipboard,
+                               env=self.desktop.env, check=True, timeout=10)
+                prompt = Prompt(self.desktop).wait_focused().key("ctrl+v", "Return")
+                self.assertRun(prompt, 0, output)
+
     def test_escape_cancels(self):
         self.assertRun(Prompt(self.desktop).wait_focused().type("secret").key("Escape"), 1, b"")
 
