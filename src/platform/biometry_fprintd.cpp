@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ constexpr const char* fprintService = "net.reactivated.Fprint";
 constexpr const char* managerPath = "/net/reactivated/Fprint/Manager";
 constexpr const char* managerInterface = "net.reactivated.Fprint.Manager";
 constexpr const char* deviceInterface = "net.reactivated.Fprint.Device";
+// Where libdbus looks when DBUS_SYSTEM_BUS_ADDRESS is not set.
+constexpr const char* defaultSystemBusAddress = "unix:path=/var/run/dbus/system_bus_socket";
 
 // From the start of the question to the last moment a context waits for it.
 constexpr std::chrono::milliseconds answerDeadline{300};
@@ -66,13 +69,20 @@ struct MessageRelease {
 };
 using Message = std::unique_ptr<DBusMessage, MessageRelease>;
 
-// A connection of the query's own to the system bus ($DBUS_SYSTEM_BUS_ADDRESS
-// or the standard socket), closed when the query ends. libdbus would end the
-// whole process when the bus goes away; that is turned off before any use.
-Connection systemBus() {
-    Connection bus(dbus_bus_get_private(DBUS_BUS_SYSTEM, nullptr));
-    if (bus) {
-        dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
+// The system bus's address, read before the query's thread starts: the
+// environment must not be read on one thread while another may change it
+// (the toolkit sets its own variables as it starts), which can crash getenv.
+std::string systemBusAddress() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return address != nullptr ? address : defaultSystemBusAddress;
+}
+
+// A connection of the query's own to the system bus, closed when the query
+// ends, made from the address alone so that libdbus reads no environment.
+Connection systemBus(const std::string& address) {
+    Connection bus(dbus_connection_open_private(address.c_str(), nullptr));
+    if (bus && !dbus_bus_register(bus.get(), nullptr)) {
+        return nullptr;
     }
     return bus;
 }
@@ -122,12 +132,12 @@ bool hasEnrolledFinger(DBusConnection* bus, const std::string& device, const std
     return dbus_message_iter_get_element_count(&fingers) > 0;
 }
 
-bool runningUserHasEnrolledFinger(Clock::time_point deadline) {
+bool runningUserHasEnrolledFinger(const std::string& address, Clock::time_point deadline) {
     const std::optional<std::string> user = runningUserName();
     if (!user) {
         return false;
     }
-    const Connection bus = systemBus();
+    const Connection bus = systemBus(address);
     if (!bus) {
         return false;
     }
@@ -158,8 +168,9 @@ Query startedQuery() {
     std::promise<bool> promise;
     Query query{promise.get_future().share(), deadline};
     try {
-        std::thread([promise = std::move(promise), deadline]() mutable {
-            promise.set_value(runningUserHasEnrolledFinger(deadline));
+        std::thread([promise = std::move(promise), address = systemBusAddress(),
+                     deadline]() mutable {
+            promise.set_value(runningUserHasEnrolledFinger(address, deadline));
         }).detach();
     } catch (const std::system_error&) {
         query.answer = answered(false); // no thread to ask with
