@@ -136,6 +136,23 @@ TEST_P(FprintdBiometry, AnswersByTheDeadline) {
     EXPECT_EQ(answer->type, GetParam().canEvaluate ? 1 : 0);
 }
 
+// The toolkit sets its own variables while the query runs; the query's
+// thread must not read the environment meanwhile, or getenv can crash.
+TEST(FprintdBiometryBesideStartUp, AnswersWhileTheEnvironmentChanges) {
+    const FprintWorld world({"enrolled", Bus::privateBus,
+                             std::vector<std::string>{"enrolled=@me:right-index-finger"}, nullptr,
+                             true});
+    // A race: many runs, each a new process.
+    for (int run = 0; run < 50; ++run) {
+        const ChildProcess probe({BIOMETRY_PROBE, "60", "churn"}, ChildProcess::Errors::inOutput);
+        const std::optional<std::string> output = probe.allOutput(std::chrono::seconds(10));
+        ASSERT_TRUE(output.has_value()) << "the probe did not end, run " << run;
+        const std::optional<ProbeAnswer> answer = probeAnswer(*output);
+        ASSERT_TRUE(answer.has_value()) << "run " << run << ": " << *output;
+        EXPECT_EQ(answer->canEvaluate, 1) << "run " << run;
+    }
+}
+
 using Args = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(

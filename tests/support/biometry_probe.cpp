@@ -1,6 +1,8 @@
 // Asks the fingerprint query as the program does: started first thing, then
 // answered through a context, after a pause that stands for the toolkit's
-// start-up (the argument, in milliseconds; none by default). Writes
+// start-up (the argument, in milliseconds; none by default), during which,
+// with a second argument "churn", the main thread keeps changing the
+// environment as a toolkit's start-up does. Writes
 // "<can evaluate> <biometry type> <µs to the answer> <µs the context waited>"
 // as numbers on one line. Nothing else is set up, so anything the query
 // wrote to standard error would show there.
@@ -9,11 +11,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Adds variables, each one making the environment's array grow and move,
+// and takes them out again, until the pause is over.
+void churnEnvironment(Clock::time_point until) {
+    constexpr int added = 512;
+    while (Clock::now() < until) {
+        for (int i = 0; i < added; ++i) {
+            setenv(("TAMSEL_PROBE_CHURN_" + std::to_string(i)).c_str(), "1", 1);
+        }
+        for (int i = 0; i < added; ++i) {
+            unsetenv(("TAMSEL_PROBE_CHURN_" + std::to_string(i)).c_str());
+        }
+    }
+}
 
 long long microsecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
@@ -24,7 +42,12 @@ long long microsecondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     platform::startBiometryQuery();
-    std::this_thread::sleep_for(std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 0));
+    const auto pause = std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 0);
+    if (argc > 2 && std::string_view(argv[2]) == "churn") {
+        churnEnvironment(start + pause);
+    } else {
+        std::this_thread::sleep_for(pause);
+    }
     const Clock::time_point asked = Clock::now();
     auto context = platform::AuthenticationContext::init();
     const bool canEvaluate = context->canEvaluatePolicy(
