@@ -51,12 +51,29 @@ WRITING_CALLS = ("creat", "mkdir", "mkdirat", "rename", "renameat", "renameat2",
 OPENING_CALLS = ("open", "openat")
 
 
+def whole_calls(trace):
+    """The trace's lines, with a call that another thread interrupted
+    ("<unfinished ...>") joined to the line where it resumed."""
+    pending = {}
+    for line in trace.splitlines():
+        pid = line.split(None, 1)[0]
+        if line.endswith("<unfinished ...>"):
+            pending[pid] = line[: -len("<unfinished ...>")]
+            continue
+        resumed = re.match(r"\d+\s+<\.\.\. \w+ resumed>(.*)", line)
+        if resumed and pid in pending:
+            yield pending.pop(pid) + resumed.group(1)
+        else:
+            yield line
+    yield from pending.values()
+
+
 def writes_in(trace):
     """The traced calls that wrote to the file system. A call that failed
     changed nothing, and opening /dev/null for writing (where standard error
     goes) changes no file."""
     found = []
-    for line in trace.splitlines():
+    for line in whole_calls(trace):
         if re.search(r"= -1 E", line):
             continue
         call = re.match(r"(?:\d+\s+)?(\w+)\(", line)

@@ -36,6 +36,7 @@ QtApplication::QtApplication() : application_(argc_, argv_) {
     // The window's Wayland app id, and on X11 its class, name the desktop
     // entry, tamsel-askpass.desktop, which gives it a name and an icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
+    fonts_.waitUntilRead();
 }
 
 QtApplication& QtApplication::instance() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/qt/caller.h"
+#include "platform/qt/fonts.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ class QtApplication final : public Application {
     };
 
     Environment environment_;
+    FontConfiguration fonts_;
     QApplication application_;
     CallerWatch caller_;
     bool activates_ = false;
