@@ -26,6 +26,42 @@ class Interrupted(DesktopTest):
         self.assertRun(prompt, 1, b"")
 
 
+class SystemBusNeverAnswers(DesktopTest):
+    """A system bus that takes the connection and never answers costs the
+    dialog no more than the fingerprint question's deadline, also while the
+    accessibility bridge connects to the session bus."""
+
+    accessibility = True
+
+    def test_dialog_is_typing_ready_within_a_second(self):
+        import socket
+        import threading
+        path = self.desktop.path("silent-system-bus")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(16)
+        self.addCleanup(listener.close)
+        held = []
+        self.addCleanup(lambda: [connection.close() for connection in held])
+
+        def accept():
+            while True:
+                try:
+                    held.append(listener.accept()[0])
+                except OSError:
+                    return
+
+        threading.Thread(target=accept, daemon=True).start()
+        started = time.monotonic()
+        prompt = Prompt(self.desktop, env={"DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={path}"})
+        prompt.wait_focused(timeout=60)
+        elapsed = time.monotonic() - started
+        print(f"typing-ready {elapsed:.3f} s after the start")
+        self.assertLess(elapsed, 1.0)
+        self.assertTrue(held, "the program asked the silent bus")
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
+
+
 class NoDisplay(unittest.TestCase):
     def test_without_any_display_ends_at_once(self):
         if not PROGRAM:
