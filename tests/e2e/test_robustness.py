@@ -9,6 +9,7 @@ import time
 import unittest
 
 from harness import PROGRAM, X11, DesktopTest, Prompt, wait_until
+from silent_bus import SilentBus
 
 
 class Interrupted(DesktopTest):
@@ -34,31 +35,15 @@ class SystemBusNeverAnswers(DesktopTest):
     accessibility = True
 
     def test_dialog_is_typing_ready_within_a_second(self):
-        import socket
-        import threading
-        path = self.desktop.path("silent-system-bus")
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        listener.bind(path)
-        listener.listen(16)
-        self.addCleanup(listener.close)
-        held = []
-        self.addCleanup(lambda: [connection.close() for connection in held])
-
-        def accept():
-            while True:
-                try:
-                    held.append(listener.accept()[0])
-                except OSError:
-                    return
-
-        threading.Thread(target=accept, daemon=True).start()
+        bus = SilentBus(self.desktop.path("silent-system-bus"))
+        self.addCleanup(bus.close)
         started = time.monotonic()
-        prompt = Prompt(self.desktop, env={"DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={path}"})
+        prompt = Prompt(self.desktop, env={"DBUS_SYSTEM_BUS_ADDRESS": bus.address})
         prompt.wait_focused(timeout=60)
         elapsed = time.monotonic() - started
         print(f"typing-ready {elapsed:.3f} s after the start")
         self.assertLess(elapsed, 1.0)
-        self.assertTrue(held, "the program asked the silent bus")
+        self.assertTrue(bus.held, "the program asked the silent bus")
         self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
 
 

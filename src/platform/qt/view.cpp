@@ -1,6 +1,6 @@
 #include "platform/qt/view.h"
 
-#include <QStringDecoder>
+#include "platform/unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,7 @@ namespace platform::qt {
 
 // Whole: Qt's plain UTF-8 conversion drops a leading U+FEFF.
 QString qtText(const std::string& text) {
-    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return toUtf16(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return QStringView(utf16FromUtf8(text)).toString();
 }
 
 int logicalPixels(double points) {
