@@ -16,6 +16,12 @@ import unittest
 
 PROGRAM = os.environ.get("TAMSEL_ASKPASS", "")
 FPRINT_STAND_IN = os.environ.get("TAMSEL_FPRINT_STAND_IN", "")
+# Keys the tests type that Xvfb's US layout lacks. Without a key of its own,
+# xdotool rebinds a spare key code for each one as it types, and a program
+# that reads the new map after the key arrives (a loaded machine) gets
+# nothing, or the key before. A user's layout holds its keys from the start.
+EXTRA_KEYS = {"dead_acute": 0xFE51, "dead_diaeresis": 0xFE57, "adiaeresis": 0xE4, "ssharp": 0xDF,
+              "EuroSign": 0x20AC, "oslash": 0xF8}
 
 
 def wait_until(predicate, timeout=10.0, interval=0.02):
@@ -46,6 +52,7 @@ class Desktop:
         self.display, xvfb = self.start_x_server(width, height)
         self.xvfb = xvfb
         self.processes.append(xvfb)
+        self.bind_extra_keys()
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.path("home"),
@@ -88,6 +95,21 @@ class Desktop:
 
     def path(self, name):
         return os.path.join(self.scratch, name)
+
+    def bind_extra_keys(self):
+        from Xlib import display as xdisplay
+        x = xdisplay.Display(self.display)
+        try:
+            first = x.display.info.min_keycode
+            count = x.display.info.max_keycode - first + 1
+            free = [first + index for index, syms in enumerate(x.get_keyboard_mapping(first, count))
+                    if not any(syms)]
+            # The highest free codes, clear of the ones xdotool takes as scratch.
+            for code, keysym in zip(reversed(free), EXTRA_KEYS.values()):
+                x.change_keyboard_mapping(code, [(keysym,)])
+            x.sync()
+        finally:
+            x.close()
 
     def start_accessibility(self):
         bus, address = start_with_address(
@@ -185,8 +207,8 @@ class Prompt:
         return self
 
     def type(self, text):
-        # Non-ASCII letters are typed through a remapped key; a slower pace lets
-        # the program see each new mapping before its key arrives.
+        # A letter outside the layout and EXTRA_KEYS is still typed through a
+        # rebound key; the slower pace gives the program time to see each map.
         self.desktop.xdotool("type", "--delay", "60", "--", text)
         return self
 

@@ -60,8 +60,10 @@ class Answers(DesktopTest):
         for name, (clipboard, output) in cases.items():
             with self.subTest(name):
                 # xclip serves the clipboard from the background until another client takes it.
+                # Its complaint when the X server goes at the end is no test's output.
                 subprocess.run(["xclip", "-selection", "clipboard"], input=clipboard,
-                               env=self.desktop.env, check=True, timeout=10)
+                               env=self.desktop.env, stderr=subprocess.DEVNULL, check=True,
+                               timeout=10)
                 prompt = Prompt(self.desktop).wait_focused().key("ctrl+v", "Return")
                 self.assertRun(prompt, 0, output)
 
