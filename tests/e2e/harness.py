@@ -104,6 +104,9 @@ class Desktop:
             count = x.display.info.max_keycode - first + 1
             free = [first + index for index, syms in enumerate(x.get_keyboard_mapping(first, count))
                     if not any(syms)]
+            if len(free) <= len(EXTRA_KEYS):
+                raise AssertionError(f"the X server has {len(free)} free key codes, too few for "
+                                     f"{len(EXTRA_KEYS)} keys and xdotool's own")
             # The highest free codes, clear of the ones xdotool takes as scratch.
             for code, keysym in zip(reversed(free), EXTRA_KEYS.values()):
                 x.change_keyboard_mapping(code, [(keysym,)])
