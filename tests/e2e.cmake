@@ -36,3 +36,13 @@ set_tests_properties(e2e.desktop_entry_valid PROPERTIES FIXTURES_REQUIRED e2e_pr
 tamsel_e2e_tests(test_fingerprint RealDaemon)
 set_property(TEST e2e.test_fingerprint.RealDaemon APPEND PROPERTY ENVIRONMENT
     "TAMSEL_BIOMETRY_PROBE=$<TARGET_FILE:biometry_probe>;TAMSEL_HINT_PROBE=$<TARGET_FILE:hint_probe>")
+
+# Preloaded by test_environment: records each change to the environment with
+# the process's thread count. Built without the sanitizers, which must come
+# first in a process and are in the program already.
+add_library(environment_watch MODULE ${CMAKE_CURRENT_LIST_DIR}/support/environment_watch.cpp)
+target_compile_options(environment_watch PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(environment_watch PRIVATE ${CMAKE_DL_LIBS})
+tamsel_e2e_tests(test_environment ChangesBeforeThreads)
+set_property(TEST e2e.test_environment.ChangesBeforeThreads APPEND PROPERTY ENVIRONMENT
+    "TAMSEL_ENVIRONMENT_WATCH=$<TARGET_FILE:environment_watch>")

@@ -7,6 +7,7 @@
 #include "dialog/password_prompt.h"
 #include "platform/bundle.h"
 #include "platform/file_text.h"
+#include "platform/startup_environment.h"
 #include "platform/strings_table.h"
 #include "platform/toolkit.h"
 #include "standins.h"
@@ -53,6 +54,7 @@ class OffscreenQt : public testing::Environment {
   public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        prepareStartupEnvironment();
         Application::sharedApplication();
     }
 };

@@ -23,13 +23,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -78,20 +76,6 @@ Clock::time_point processStart() {
     return now - std::chrono::duration_cast<Clock::duration>(sinceBoot - startedAfterBoot);
 }
 
-// The account of the real user id ($USER is whatever the caller set), as
-// D-Bus takes a string: valid UTF-8, or libdbus would abort the process.
-std::optional<std::string> runningUserName() {
-    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr || !dbus_validate_utf8(found->pw_name, nullptr)) {
-        return std::nullopt;
-    }
-    return found->pw_name;
-}
-
 struct ConnectionRelease {
     void operator()(DBusConnection* connection) const {
         dbus_connection_close(connection);
@@ -106,8 +90,8 @@ struct MessageRelease {
 using Message = std::unique_ptr<DBusMessage, MessageRelease>;
 
 // The system bus's address, read before the query's thread starts: the
-// environment must not be read on one thread while another may change it
-// (the toolkit sets its own variables as it starts), which can crash getenv.
+// query's thread reads no environment at all, so it stays safe even if a
+// library changes a variable while it runs.
 std::string systemBusAddress() {
     const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     return address != nullptr ? address : defaultSystemBusAddress;
@@ -155,12 +139,16 @@ std::optional<std::string> defaultDevice(DBusConnection* bus, Clock::time_point 
     return path;
 }
 
-// fprintd answers NoEnrolledPrints rather than an empty list for a user
-// without prints; both, like any other error, mean no finger.
-bool hasEnrolledFinger(DBusConnection* bus, const std::string& device, const std::string& user,
+// The empty user name asks for the caller's own prints: fprintd takes the
+// caller's account from the bus ($USER is whatever the caller set). A lookup
+// of our own would run the name-service modules on this thread, and some
+// (systemd's, SSSD's) read the environment. fprintd answers NoEnrolledPrints
+// rather than an empty list for a user without prints; both, like any other
+// error, mean no finger.
+bool hasEnrolledFinger(DBusConnection* bus, const std::string& device,
                        Clock::time_point deadline) {
     const Message request = methodCall(device.c_str(), deviceInterface, "ListEnrolledFingers");
-    const char* name = user.c_str();
+    const char* name = "";
     if (!request ||
         !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
         return false;
@@ -175,16 +163,12 @@ bool hasEnrolledFinger(DBusConnection* bus, const std::string& device, const std
 }
 
 bool runningUserHasEnrolledFinger(const std::string& address, Clock::time_point deadline) {
-    const std::optional<std::string> user = runningUserName();
-    if (!user) {
-        return false;
-    }
     const Connection bus = systemBus(address, deadline);
     if (!bus) {
         return false;
     }
     const std::optional<std::string> device = defaultDevice(bus.get(), deadline);
-    return device && hasEnrolledFinger(bus.get(), *device, *user, deadline);
+    return device && hasEnrolledFinger(bus.get(), *device, deadline);
 }
 
 // The question in flight. Only the main thread starts, replaces and reads

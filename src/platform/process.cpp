@@ -1,7 +1,5 @@
 #include "platform/process.h"
 
-#include "platform/environment.h"
-#include "platform/file_status.h"
 #include "platform/standard_output.h"
 #include "platform/unicode.h"
 
@@ -65,24 +63,6 @@ void forbidCoreDumps() {
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-// The libraries below the dialog would otherwise leave things behind: without
-// a session bus address, libdbus autolaunches a bus daemon (and records it in
-// ~/.dbus) for the accessibility bridge; without a usable XDG_RUNTIME_DIR, the
-// toolkit creates one in the temporary directory. A run keeps to what exists.
-void startNothingAndCreateNothing() {
-    const std::string runtime = environmentValue("XDG_RUNTIME_DIR").value_or("");
-    const bool runtimeUsable = !runtime.empty() && isDirectory(runtime);
-    if (!runtimeUsable) {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-    // Where the fallback runtime directory would go; /dev/null holds no folder.
-    setenv("TMPDIR", "/dev/null", 1);
-    const bool userBusExists = runtimeUsable && pathExists(runtime + "/bus");
-    if (!environmentValue("DBUS_SESSION_BUS_ADDRESS") && !userBusExists) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    }
-}
-
 constexpr int terminationSignals[]{SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void endAsCancelled(int) {
@@ -131,7 +111,6 @@ void prepareProcess() {
     ignoreBrokenPipes();
     cancelOnTermination();
     cancelWhenParentEnds(parentAtLaunch);
-    startNothingAndCreateNothing();
 }
 
 std::vector<std::string> processArguments(int argc, char** argv) {

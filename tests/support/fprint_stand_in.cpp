@@ -11,6 +11,7 @@
 // "ready" on standard output says that the service name is owned.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <pwd.h>
 
 namespace {
 
@@ -67,7 +69,7 @@ class FprintObjects final : public QDBusVirtualObject {
             return answer(connection, behaviour_.defaultDevice, defaultDevice(call));
         }
         if (isCall(call, devicePath, "Device.ListEnrolledFingers")) {
-            return answer(connection, behaviour_.list, enrolledFingers(call));
+            return answer(connection, behaviour_.list, enrolledFingers(call, connection));
         }
         return false;
     }
@@ -94,11 +96,22 @@ class FprintObjects final : public QDBusVirtualObject {
         return call.createReply(QVariant::fromValue(QDBusObjectPath(devicePath)));
     }
 
-    QDBusMessage enrolledFingers(const QDBusMessage& call) const {
+    // As fprintd: an empty name is the caller's own account, as the bus knows it.
+    static QString userNamed(const QDBusMessage& call, const QDBusConnection& connection) {
+        const QString name = call.arguments().value(0).toString();
+        if (!name.isEmpty()) {
+            return name;
+        }
+        const passwd* account = getpwuid(connection.interface()->serviceUid(call.service()));
+        return account != nullptr ? QString::fromLocal8Bit(account->pw_name) : QString();
+    }
+
+    QDBusMessage enrolledFingers(const QDBusMessage& call,
+                                 const QDBusConnection& connection) const {
         if (behaviour_.list == QLatin1String("refuse")) {
             return fprintError(call, "PermissionDenied");
         }
-        const QString user = call.arguments().value(0).toString();
+        const QString user = userNamed(call, connection);
         if (!behaviour_.prints.contains(user)) {
             return fprintError(call, "NoEnrolledPrints");
         }

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <cstdlib>
-
 namespace platform::qt {
 namespace {
 
@@ -15,19 +13,6 @@ template <typename T> union Immortal {
 };
 
 } // namespace
-
-// Keys go to the password field directly, composed in process (dead keys and
-// compose sequences from the keyboard's own tables). Any other input context
-// hands the field's text to another process: an input method (ibus, fcitx)
-// over D-Bus, or the Wayland compositor's text-input, which Qt feeds the
-// field's whole text after every key although it is a password. Qt's Wayland
-// context also crashes on a seat without a keyboard.
-QtApplication::Environment::Environment() {
-    setenv("QT_IM_MODULE", "compose", 1);
-    unsetenv("QT_IM_MODULES");
-    // The X11 instance name would follow it instead of the desktop entry.
-    unsetenv("RESOURCE_NAME");
-}
 
 QtApplication::QtApplication() : application_(argc_, argv_) {
     // The alert's own loop is the only one: closing its window must not

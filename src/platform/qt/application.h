@@ -39,12 +39,6 @@ class QtApplication final : public Application {
     static inline char name_[] = "tamsel-askpass";
     static inline char* argv_[] = {name_, nullptr};
 
-    // What Qt reads from the environment as it starts.
-    struct Environment {
-        Environment();
-    };
-
-    Environment environment_;
     FontConfiguration fonts_;
     QApplication application_;
     CallerWatch caller_;

@@ -10,10 +10,13 @@ namespace platform::qt {
 // on a thread while QApplication loads its platform plugin and connects,
 // which it outlasts. fontconfig serializes its own use.
 //
-// fontconfig reads its environment variables as it starts. While it does,
-// QApplication may only remove a variable (the startup notification's id,
-// when it has one): that moves no memory, and all other changes to the
-// environment come before the thread starts.
+// fontconfig reads its environment variables as it starts. The program's
+// own changes to the environment are all made before the first thread
+// (startup_environment.h). QApplication itself, on X11, removes the startup
+// notification's id (DESKTOP_STARTUP_ID) while this thread may read: glibc's
+// unsetenv only moves the later pointers of the array down in place, and
+// frees, allocates and moves no memory, so a getenv beside it never reads
+// freed memory (at worst it misses the one variable moved past it).
 class FontConfiguration {
   public:
     // Before QApplication is made.
