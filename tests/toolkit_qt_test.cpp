@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -725,6 +726,32 @@ TEST(QtOwnership, TheFieldOutlivesTheAlertWhileHeld) {
         EXPECT_EQ(shownDialog(), nullptr);
         EXPECT_EQ(field->stringValue(), "kept") << inStack;
     }
+}
+
+// The answer goes out before any teardown: OK leaves the window up, and its
+// release leaves it to the next turn of the event loop, which the program,
+// ending with the answer, never takes.
+TEST(QtOwnership, OkLeavesTheWindowUpUntilTheEventLoopTurnsAgain) {
+    auto field = SecureTextField::initWithFrame({{0, 0}, {300, 24}});
+    auto alert = alertHolding(field, false);
+    QPointer<QDialog> dialog;
+    QTimer::singleShot(0, [&] {
+        dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        type(passwordField(*dialog), "kept");
+        QTest::keyClick(&passwordField(*dialog), Qt::Key_Return);
+    });
+    EXPECT_EQ(alert->runModal(), alertFirstButtonReturn);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    alert.reset();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(field->stringValue(), "kept");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(field->stringValue(), "kept");
 }
 
 TEST(QtOwnership, TheAlertKeepsTheViewsItWasGiven) {

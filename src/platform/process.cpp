@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
+#include "platform/outcome.h"
 #include "platform/standard_output.h"
+#include "platform/toolkit_messages.h"
 #include "platform/unicode.h"
-
-#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
@@ -15,14 +15,6 @@
 
 namespace platform {
 namespace {
-
-// Toolkit diagnostics are dropped. A fatal one (no display, a lost display
-// connection) would abort with a core; it ends the run like a cancel instead.
-void dropMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtFatalMsg) {
-        _exit(1);
-    }
-}
 
 // When open gives the descriptor itself (it was free), there is nothing to move.
 void pointAtNull(int descriptor, int flags) {
@@ -65,12 +57,36 @@ void forbidCoreDumps() {
 
 constexpr int terminationSignals[]{SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void endAsCancelled(int) {
-    _exit(1);
+pid_t parentAtLaunch = 0;
+
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "signal SIGTERM";
+    case SIGINT:
+        return "signal SIGINT";
+    default:
+        return "signal SIGHUP";
+    }
+}
+
+// The parent's end comes as SIGHUP (below), once the process has been handed
+// to another parent.
+extern "C" void endAsCancelled(int signal) {
+    const int savedErrno = errno;
+    if (signal == SIGHUP && getppid() != parentAtLaunch) {
+        cancelRun("parent process ended");
+    } else {
+        cancelRun(signalName(signal));
+    }
+    // The answer was chosen first: the signal changes nothing.
+    errno = savedErrno;
 }
 
 // Being told to stop while the dialog is open is a cancel: nothing on
-// standard output, status 1.
+// standard output, status 1. Once the answer is chosen, the handler finds
+// the end taken and returns; which of the two came first is decided once,
+// whatever thread takes the signal.
 void cancelOnTermination() {
     struct sigaction action {};
     action.sa_handler = endAsCancelled;
@@ -93,24 +109,25 @@ void ignoreBrokenPipes() {
 // process was then handed to init (1) or to the nearest subreaper, so getppid()
 // no longer gives the parent read at launch. Only a subreaper that took over
 // before that first read passes for the parent: nothing tells the two apart.
-void cancelWhenParentEnds(pid_t parentAtLaunch) {
+void cancelWhenParentEnds() {
     prctl(PR_SET_PDEATHSIG, SIGHUP, 0, 0, 0);
     if (parentAtLaunch == 1 || getppid() != parentAtLaunch) {
-        _exit(1);
+        cancelRun("parent process ended", "before the dialog opened");
     }
 }
 
 } // namespace
 
 void prepareProcess() {
-    const pid_t parentAtLaunch = getppid();
+    parentAtLaunch = getppid();
     openMissingStandardDescriptors();
-    qInstallMessageHandler(dropMessage);
+    installToolkitMessageHandler();
+    keepDiagnosticOutput();
     silenceStandardError();
     forbidCoreDumps();
     ignoreBrokenPipes();
     cancelOnTermination();
-    cancelWhenParentEnds(parentAtLaunch);
+    cancelWhenParentEnds();
 }
 
 std::vector<std::string> processArguments(int argc, char** argv) {
@@ -122,17 +139,23 @@ std::vector<std::string> processArguments(int argc, char** argv) {
 }
 
 void holdTerminationSignals() {
-    // Ignored rather than blocked: a signal mask belongs to the calling thread,
-    // and the toolkit's own threads (its X event reader, the D-Bus thread)
-    // would still take a signal sent to the process and run the cancel handler
-    // in the middle of the write. Nothing restores them: the run ends with
-    // exitProcess.
+    if (!claimAnswer()) {
+        // A cancel came first and is ending the process.
+        waitForTheEnd();
+    }
+    // A handler would now find the end taken and return; ignored (not
+    // blocked: a mask is one thread's, and the toolkit's threads take signals
+    // too), the signals no longer even interrupt the write. Nothing restores
+    // them: the run ends with exitProcess.
     for (const int signal : terminationSignals) {
         std::signal(signal, SIG_IGN);
     }
 }
 
 void exitProcess(int status) {
+    if (status != 0) {
+        exitCancelled();
+    }
     _exit(status);
 }
 

@@ -1,6 +1,9 @@
 #include "platform/standard_output.h"
 
+#include "platform/outcome.h"
+
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ void FileHandle::standardOutputMissingAtLaunch() {
 // gives EPIPE here.
 bool FileHandle::writeData(std::string_view bytes) const {
     if (descriptor_ == missing) {
+        noteCancelReason("write failed", "standard output was closed at launch");
         return false;
     }
     while (!bytes.empty()) {
@@ -38,6 +42,7 @@ bool FileHandle::writeData(std::string_view bytes) const {
             continue;
         }
         if (written <= 0) {
+            noteCancelReason("write failed", written < 0 ? std::strerror(errno) : "nothing written");
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));

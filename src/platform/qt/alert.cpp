@@ -2,7 +2,10 @@
 
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
+#include "platform/outcome.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -43,9 +46,30 @@ AlertDialog::AlertDialog() {
     column.addWidget(&buttons);
 }
 
+void AlertDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) && endedBy == nullptr) {
+        endedBy = "Escape";
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AlertDialog::closeEvent(QCloseEvent* event) {
+    if (endedBy == nullptr) {
+        endedBy = "window closed";
+    }
+    QDialog::closeEvent(event);
+}
+
 QtAlert::QtAlert() {
-    QObject::connect(&dialog_->buttons, &QDialogButtonBox::clicked, dialog_.get(),
+    QObject::connect(&dialog_->buttons, &QDialogButtonBox::clicked, &connections_,
                      [this](QAbstractButton* button) { answer(button); });
+    // Escape and closing the window turn the dialog down through QDialog.
+    QObject::connect(dialog_.get(), &QDialog::finished, &connections_,
+                     [this](int result) { settle(result); });
+}
+
+QtAlert::~QtAlert() {
+    dialog_.release()->deleteLater();
 }
 
 void QtAlert::setMessageText(const std::string& text) {
@@ -75,9 +99,10 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
 }
 
 void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
-    accessory_.reset();
-    accessory_.emplace(std::move(view));
-    dialog_->column.insertWidget(dialog_->column.indexOf(&dialog_->buttons), &accessory_->widget());
+    std::optional<PlacedView>& accessory = dialog_->accessory;
+    accessory.reset();
+    accessory.emplace(std::move(view));
+    dialog_->column.insertWidget(dialog_->column.indexOf(&dialog_->buttons), &accessory->widget());
 }
 
 std::shared_ptr<Window> QtAlert::window() {
@@ -85,6 +110,10 @@ std::shared_ptr<Window> QtAlert::window() {
 }
 
 ModalResponse QtAlert::runModal() {
+    // An earlier alert's window, left up when it was released, goes first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    response_.reset();
+    dialog_->endedBy = nullptr;
     fitTexts();
     if (const auto view = firstResponder_.lock()) {
         widgetOf(view).setFocus(Qt::OtherFocusReason);
@@ -96,16 +125,42 @@ ModalResponse QtAlert::runModal() {
     if (QtApplication::instance().activates()) {
         QtApplication::bringToFront(*dialog_);
     }
-    const int answer = dialog_->exec();
+    // The dialog's own loop, which QDialog::exec would end by hiding the
+    // window first.
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    if (!response_) {
+        loop.exec(QEventLoop::DialogExec);
+    }
+    modalLoop_ = nullptr;
+    const int answer = *response_;
     const bool isButton = answer >= alertFirstButtonReturn &&
                           answer < alertFirstButtonReturn + static_cast<int>(buttons_.size());
+    if (answer != alertFirstButtonReturn) {
+        noteCancelReason(dialog_->endedBy != nullptr ? dialog_->endedBy : "dialog closed");
+    }
     return isButton ? answer : modalResponseAbort;
 }
 
+// A button answers at once, leaving the window as it is (see ~QtAlert).
 void QtAlert::answer(QAbstractButton* button) {
     const auto found = std::find(buttons_.begin(), buttons_.end(), button);
-    if (found != buttons_.end()) {
-        dialog_->done(alertFirstButtonReturn + int(found - buttons_.begin()));
+    if (found == buttons_.end()) {
+        return;
+    }
+    if (found != buttons_.begin() && dialog_->endedBy == nullptr) {
+        dialog_->endedBy = "Cancel button";
+    }
+    settle(alertFirstButtonReturn + int(found - buttons_.begin()));
+}
+
+void QtAlert::settle(int response) {
+    if (response_) {
+        return;
+    }
+    response_ = response;
+    if (modalLoop_ != nullptr) {
+        modalLoop_->quit();
     }
 }
 
@@ -113,8 +168,8 @@ void QtAlert::answer(QAbstractButton* button) {
 // minimum, whichever is wider.
 void QtAlert::fitTexts() {
     int width = minimumTextWidth;
-    if (accessory_) {
-        const QWidget& accessory = accessory_->widget();
+    if (dialog_->accessory) {
+        const QWidget& accessory = dialog_->accessory->widget();
         width = std::max({width, accessory.minimumWidth(), accessory.sizeHint().width()});
     }
     dialog_->message.setFixedWidth(width);

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,11 +30,25 @@ class AlertDialog final : public QDialog {
     QLabel message;
     QDialogButtonBox buttons;
     std::unique_ptr<QWidget> informative;
+    // Held by the dialog, so that it goes with the dialog's window.
+    std::optional<PlacedView> accessory;
+    // How the dialog was turned down, first come: "Escape", "window closed",
+    // "Cancel button". For the diagnostic of a cancel.
+    const char* endedBy = nullptr;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
 class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert> {
   public:
     QtAlert();
+    // The window is left up and goes at the next turn of the event loop: in
+    // the program none comes, as the process ends with the answer, and
+    // tearing the window down first (hiding it, the keyboard grab, the
+    // accessibility bridge's news of it) would only hold the answer back.
+    ~QtAlert() override;
 
     void setMessageText(const std::string& text) override;
     void setInformativeText(const std::string& text) override;
@@ -49,6 +64,7 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
 
   private:
     void answer(QAbstractButton* button);
+    void settle(int response);
     void fitTexts();
 
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
@@ -56,8 +72,12 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     AnswerKeyGuard answerKeys_;
     QString informativeText_;
     std::vector<QPushButton*> buttons_;
-    std::optional<PlacedView> accessory_;
     std::weak_ptr<View> firstResponder_;
+    // The first answer counts; the modal loop runs until there is one.
+    std::optional<int> response_;
+    QEventLoop* modalLoop_ = nullptr;
+    // The context of the dialog's connections to this alert, which end with it.
+    QObject connections_;
 };
 
 } // namespace platform::qt

@@ -1,5 +1,7 @@
 #include "platform/qt/application.h"
 
+#include "platform/toolkit_messages.h"
+
 #include <QWidget>
 
 namespace platform::qt {
@@ -15,6 +17,7 @@ template <typename T> union Immortal {
 } // namespace
 
 QtApplication::QtApplication() : application_(argc_, argv_) {
+    noteDisplayOpened();
     // The alert's own loop is the only one: closing its window must not
     // ask the application to quit.
     QApplication::setQuitOnLastWindowClosed(false);

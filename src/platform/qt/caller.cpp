@@ -1,5 +1,7 @@
 #include "platform/qt/caller.h"
 
+#include "platform/outcome.h"
+
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +30,8 @@ CallerWatch::CallerWatch() {
     notifier_ = std::make_unique<QSocketNotifier>(STDOUT_FILENO, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         if (readerGone(STDOUT_FILENO)) {
-            _exit(1);
+            cancelRun("reader closed standard output");
+            waitForTheEnd();
         }
         // Readable after all (a pipe opened for reading and writing): there
         // is nothing to learn from it, and it would wake the loop for good.
