@@ -1,5 +1,8 @@
 #include "platform/qt/application.h"
 
+#include "platform/environment.h"
+#include "platform/qt/theme.h"
+
 #include <QWidget>
 
 #include <cstdlib>
@@ -29,7 +32,13 @@ QtApplication::Environment::Environment() {
     unsetenv("RESOURCE_NAME");
 }
 
-QtApplication::QtApplication() : application_(argc_, argv_) {
+QtApplication::Arguments::Arguments()
+    : theme(builtInThemeName(environmentValue("XDG_CURRENT_DESKTOP").value_or(""))) {
+    argv[2] = theme.data();
+    chooseBuiltInThemeOnly();
+}
+
+QtApplication::QtApplication() : application_(arguments_.argc, arguments_.argv) {
     // The alert's own loop is the only one: closing its window must not
     // ask the application to quit.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,52 @@
+#include "platform/qt/theme.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace platform::qt {
+namespace {
+
+// The desktops whose look Qt takes from GTK.
+constexpr std::array<std::string_view, 6> gtkBasedDesktops{"GNOME", "X-CINNAMON", "UNITY",
+                                                           "MATE",  "XFCE",       "LXDE"};
+
+std::string upperCased(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+} // namespace
+
+const char* builtInThemeName(std::string_view currentDesktop) {
+    const std::string desktops = upperCased(currentDesktop);
+    // Qt takes KDE only when it is the whole list.
+    if (desktops == "KDE") {
+        return "kde";
+    }
+    std::string_view rest = desktops;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(':'), rest.size());
+        const std::string_view name = rest.substr(0, end);
+        if (std::find(gtkBasedDesktops.begin(), gtkBasedDesktops.end(), name) !=
+            gtkBasedDesktops.end()) {
+            return "gnome";
+        }
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return "generic";
+}
+
+// Not desktop-aware, Qt asks the platform for no theme names beyond
+// "generic"; the name in the arguments comes first (and wins over
+// QT_QPA_PLATFORMTHEME). No theme plugin answers to these names.
+void chooseBuiltInThemeOnly() {
+    QGuiApplication::setDesktopSettingsAware(false);
+}
+
+} // namespace platform::qt

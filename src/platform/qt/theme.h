@@ -1,0 +1,24 @@
+// The desktop's look from Qt's own themes, with no other toolkit in the
+// process.
+#pragma once
+
+#include <string_view>
+
+namespace platform::qt {
+
+// Qt's built-in theme for the desktop that XDG_CURRENT_DESKTOP names (Qt's
+// upper-cased, colon-separated list): "kde" for KDE (colours and fonts from
+// kdeglobals), "gnome" for GNOME and the desktops Qt counts as GTK-based
+// (button order Cancel | OK), else "generic".
+//
+// Qt itself, for those GTK-based desktops, first tries its GTK 3 theme
+// plugin, which loads GTK and lets it write dconf's files and change the
+// environment while other threads run; and it tries a plugin for every name
+// before its built-in themes, so naming a theme alone does not stop it.
+const char* builtInThemeName(std::string_view currentDesktop);
+
+// Before QApplication: Qt then takes the theme named in its arguments and no
+// theme of the desktop's own, so no theme plugin is ever loaded.
+void chooseBuiltInThemeOnly();
+
+} // namespace platform::qt
