@@ -1,6 +1,8 @@
 #include "platform/qt/application.h"
 
+#include "platform/appearance.h"
 #include "platform/environment.h"
+#include "platform/qt/palette.h"
 #include "platform/qt/theme.h"
 
 #include <QWidget>
@@ -45,6 +47,11 @@ QtApplication::QtApplication() : application_(arguments_.argc, arguments_.argv) 
     // The window's Wayland app id, and on X11 its class, name the desktop
     // entry, tamsel-askpass.desktop, which gives it a name and an icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
+    // The portal has long answered by now when it runs; one that does not
+    // answer at once costs no more than this wait, and the look stays light.
+    const bool prefersDark =
+        desktopColorScheme(std::chrono::milliseconds(2)) == ColorScheme::preferDark;
+    applyPalette(prefersDark, themePaletteIsTheUsers(arguments_.theme));
     fonts_.waitUntilRead();
 }
 

@@ -1,6 +1,9 @@
 #include "platform/qt/theme.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -25,14 +28,13 @@ std::string upperCased(std::string_view text) {
 
 const char* builtInThemeName(std::string_view currentDesktop) {
     const std::string desktops = upperCased(currentDesktop);
-    // Qt takes KDE only when it is the whole list.
-    if (desktops == "KDE") {
-        return "kde";
-    }
     std::string_view rest = desktops;
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find(':'), rest.size());
         const std::string_view name = rest.substr(0, end);
+        if (name == "KDE") {
+            return "kde";
+        }
         if (std::find(gtkBasedDesktops.begin(), gtkBasedDesktops.end(), name) !=
             gtkBasedDesktops.end()) {
             return "gnome";
@@ -47,6 +49,21 @@ const char* builtInThemeName(std::string_view currentDesktop) {
 // QT_QPA_PLATFORMTHEME). No theme plugin answers to these names.
 void chooseBuiltInThemeOnly() {
     QGuiApplication::setDesktopSettingsAware(false);
+}
+
+bool themePaletteIsTheUsers(std::string_view theme) {
+    if (theme != "kde") {
+        return false;
+    }
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    return std::any_of(folders.begin(), folders.end(), [](const QString& folder) {
+        const QString path = folder + QStringLiteral("/kdeglobals");
+        return QFileInfo(path).isFile() &&
+               QSettings(path, QSettings::IniFormat)
+                   .childGroups()
+                   .contains(QStringLiteral("Colors:Window"));
+    });
 }
 
 } // namespace platform::qt

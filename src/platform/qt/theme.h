@@ -6,10 +6,10 @@
 
 namespace platform::qt {
 
-// Qt's built-in theme for the desktop that XDG_CURRENT_DESKTOP names (Qt's
-// upper-cased, colon-separated list): "kde" for KDE (colours and fonts from
-// kdeglobals), "gnome" for GNOME and the desktops Qt counts as GTK-based
-// (button order Cancel | OK), else "generic".
+// Qt's built-in theme for the first desktop it knows in XDG_CURRENT_DESKTOP
+// (a colon-separated list, in any letter case): "kde" for KDE (colours and
+// fonts from kdeglobals), "gnome" for GNOME and the desktops Qt counts as
+// GTK-based (button order Cancel | OK), else "generic".
 //
 // Qt itself, for those GTK-based desktops, first tries its GTK 3 theme
 // plugin, which loads GTK and lets it write dconf's files and change the
@@ -20,5 +20,9 @@ const char* builtInThemeName(std::string_view currentDesktop);
 // Before QApplication: Qt then takes the theme named in its arguments and no
 // theme of the desktop's own, so no theme plugin is ever loaded.
 void chooseBuiltInThemeOnly();
+
+// True when the theme's palette is one the user chose: KDE's theme with
+// colours in a kdeglobals (a dark one too), where Qt finds it.
+bool themePaletteIsTheUsers(std::string_view theme);
 
 } // namespace platform::qt

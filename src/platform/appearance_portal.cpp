@@ -1,0 +1,118 @@
+// The colour scheme from the desktop portal (xdg-desktop-portal), which
+// GNOME's and KDE's portals both serve on the session bus: Settings.Read of
+// "org.freedesktop.appearance" "color-scheme". The question is asked on a
+// thread of its own from the start of the process, on a connection of its
+// own, bounded by a deadline; a portal that is not running is not started
+// for it, and one that is missing or never answers gives no preference.
+#include "platform/appearance.h"
+
+#include "platform/dbus_call.h"
+#include "platform/file_status.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using dbus::Clock;
+
+constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
+
+// After it, nobody waits for the answer; the thread is left behind.
+constexpr std::chrono::milliseconds answerDeadline{280};
+
+// The session bus's address as libdbus would find it, read before the
+// query's thread starts: the environment must not be read on a thread.
+std::optional<std::string> sessionBusAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        return std::string(address);
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || !pathExists(std::string(runtime) + "/bus")) {
+        return std::nullopt;
+    }
+    return "unix:path=" + std::string(runtime) + "/bus";
+}
+
+// Older portals wrap the value in a second variant; newer ones do not.
+std::optional<std::uint32_t> unsignedValue(DBusMessageIter iter) {
+    while (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&iter, &inner);
+        iter = inner;
+    }
+    if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_UINT32) {
+        return std::nullopt;
+    }
+    dbus_uint32_t value = 0;
+    dbus_message_iter_get_basic(&iter, &value);
+    return value;
+}
+
+ColorScheme askPortal(const std::string& address, Clock::time_point deadline) {
+    const dbus::Connection bus = dbus::privateBus(address, deadline);
+    const dbus::Message request(
+        dbus_message_new_method_call(portalService, portalPath, settingsInterface, "Read"));
+    const char* space = "org.freedesktop.appearance";
+    const char* key = "color-scheme";
+    if (!bus || !request ||
+        !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &space, DBUS_TYPE_STRING,
+                                  &key, DBUS_TYPE_INVALID)) {
+        return ColorScheme::noPreference;
+    }
+    dbus_message_set_auto_start(request.get(), FALSE);
+    const dbus::Message reply = dbus::call(bus.get(), request, deadline);
+    DBusMessageIter iter;
+    if (!reply || !dbus_message_iter_init(reply.get(), &iter)) {
+        return ColorScheme::noPreference;
+    }
+    const std::optional<std::uint32_t> value = unsignedValue(iter);
+    if (value == 1U) {
+        return ColorScheme::preferDark;
+    }
+    return value == 2U ? ColorScheme::preferLight : ColorScheme::noPreference;
+}
+
+// Only the main thread starts and reads it.
+std::optional<std::shared_future<ColorScheme>>& currentQuery() {
+    static std::optional<std::shared_future<ColorScheme>> query;
+    return query;
+}
+
+} // namespace
+
+void startColorSchemeQuery() {
+    const std::optional<std::string> address = sessionBusAddress();
+    if (!address) {
+        return;
+    }
+    const Clock::time_point deadline = dbus::processStart() + answerDeadline;
+    std::promise<ColorScheme> promise;
+    auto answer = promise.get_future().share();
+    try {
+        std::thread([promise = std::move(promise), address = *address, deadline]() mutable {
+            promise.set_value(askPortal(address, deadline));
+        }).detach();
+    } catch (const std::system_error&) {
+        return; // no thread to ask with
+    }
+    currentQuery() = answer;
+}
+
+ColorScheme desktopColorScheme(std::chrono::milliseconds wait) {
+    const auto& query = currentQuery();
+    if (!query || query->wait_for(wait) != std::future_status::ready) {
+        return ColorScheme::noPreference;
+    }
+    return query->get();
+}
+
+} // namespace platform
