@@ -32,6 +32,11 @@ QtApplication::Environment::Environment() {
     unsetenv("QT_IM_MODULES");
     // The X11 instance name would follow it instead of the desktop entry.
     unsetenv("RESOURCE_NAME");
+    // The dialog draws on the CPU: on Wayland its windows are shared-memory
+    // buffers. Qt's EGL integration would load Mesa and LLVM (some 30
+    // libraries, 50 MiB) and take longer to show the first frame. Qt has no
+    // other way to turn it off; an integration of no name leaves none.
+    setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
 }
 
 QtApplication::Arguments::Arguments()
