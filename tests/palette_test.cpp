@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace platform::qt;
@@ -105,5 +106,26 @@ TEST(Theme, QtsBuiltInThemeForTheDesktop) {
     };
     for (const auto& [desktop, theme] : cases) {
         EXPECT_EQ(builtInThemeName(desktop), theme) << desktop;
+    }
+}
+
+TEST(Theme, GnomesFontNameGivesFamilyAndSize) {
+    const std::map<std::string, std::optional<std::pair<std::string, double>>> cases = {
+        {"Cantarell 11", std::pair{"Cantarell", 11.0}},
+        {"Noto Sans CJK JP 10.5", std::pair{"Noto Sans CJK JP", 10.5}},
+        {" Cantarell  12 ", std::pair{"Cantarell", 12.0}},
+        {"Cantarell", std::nullopt},
+        {"11", std::nullopt},
+        {"Cantarell 0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        const std::optional<QFont> font = gnomeInterfaceFont(name);
+        ASSERT_EQ(font.has_value(), expected.has_value());
+        if (font) {
+            EXPECT_EQ(font->family().toStdString(), expected->first);
+            EXPECT_DOUBLE_EQ(font->pointSizeF(), expected->second);
+        }
     }
 }

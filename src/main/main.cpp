@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
     platform::prepareProcess();
     platform::startBiometryQuery();
-    platform::startColorSchemeQuery();
+    platform::startAppearanceQuery();
     runLaunchSequence(argc, argv);
 }

@@ -1,8 +1,9 @@
 """A stand-in for the desktop portal on the session bus: its Settings
 interface answers "org.freedesktop.appearance" "color-scheme" with the value
-given as the argument, as xdg-desktop-portal does (the value in a variant in
-a variant), or, given "silent", takes the name and never answers. Prints
-"ready" once it owns the name."""
+given as the first argument, and "org.gnome.desktop.interface" "font-name"
+with the second where one is given, as xdg-desktop-portal does (the value in
+a variant in a variant); given "silent", it takes the name and never
+answers. Prints "ready" once it owns the name."""
 
 import sys
 
@@ -21,6 +22,10 @@ INTERFACE = """
 </node>"""
 
 answer = sys.argv[1]
+settings = {("org.freedesktop.appearance", "color-scheme"): GLib.Variant("u", int(answer))
+            if answer != "silent" else None}
+if len(sys.argv) > 2:
+    settings[("org.gnome.desktop.interface", "font-name")] = GLib.Variant("s", sys.argv[2])
 unanswered = []  # a silent portal holds every call
 
 
@@ -28,11 +33,11 @@ def method_call(connection, sender, path, interface, method, parameters, invocat
     if answer == "silent":
         unanswered.append(invocation)
         return
-    if tuple(parameters.unpack()) != ("org.freedesktop.appearance", "color-scheme"):
+    setting = settings.get(tuple(parameters.unpack()))
+    if setting is None:
         invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such key")
         return
-    value = GLib.Variant("v", GLib.Variant("u", int(answer)))
-    invocation.return_value(GLib.Variant("(v)", (value,)))
+    invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", setting),)))
 
 
 def bus_acquired(connection, name):

@@ -16,12 +16,18 @@ from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibil
 
 HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
 
+# A large font, for GNOME's interface font from the portal.
+LARGE_FONT = "DejaVu Serif 15"
+
 # session, Breeze Dark kdeglobals, the portal's colour scheme (None: no
-# portal; "silent": one that never answers), buttons left to right, dark.
+# portal; "silent": one that never answers) and interface font, buttons left
+# to right, dark.
 X11_ROWS = {
     "none": ("none", False, None, ("OK", "Cancel"), False),
     "gnome": ("gnome", False, None, ("Cancel", "OK"), False),
     "gnome_portal_dark": ("gnome", False, 1, ("Cancel", "OK"), True),
+    "gnome_portal_dark_and_font": ("gnome", False, (1, LARGE_FONT), ("Cancel", "OK"), True),
+    "kde_portal_font_not_taken": ("kde", False, (0, LARGE_FONT), ("OK", "Cancel"), False),
     "gnome_portal_no_preference": ("gnome", False, 0, ("Cancel", "OK"), False),
     "gnome_portal_silent": ("gnome", False, "silent", ("Cancel", "OK"), False),
     "none_portal_dark": ("none", False, 1, ("OK", "Cancel"), True),
@@ -36,7 +42,7 @@ def desktop_for(test, accessibility, kdeglobals=False, portal=None):
     if kdeglobals:
         write_kdeglobals(desktop)
     if portal is not None:
-        start_portal(desktop, portal)
+        start_portal(desktop, *(portal if isinstance(portal, tuple) else (portal,)))
     return desktop
 
 
@@ -80,6 +86,10 @@ class DesktopsX11(unittest.TestCase):
                 shown = sorted(find_nodes(tree, role="push button"),
                                key=lambda button: button["extents"][0])
                 self.assertEqual(tuple(button["name"] for button in shown), buttons)
+                # One line of the title: about 22 pixels in the large font, 15 in Qt's own.
+                title = find_nodes(tree, role="label", name="Tamsel needs your password")[0]
+                large = session == "gnome" and isinstance(portal, tuple)
+                self.assertEqual(title["extents"][3] >= 20, large, f"title {title['extents']}")
                 if hint_possible:
                     field = find_nodes(tree, role="password text")[0]
                     hint = find_nodes(tree, role="label", name=HINT)[0]

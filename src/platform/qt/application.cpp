@@ -54,10 +54,11 @@ QtApplication::QtApplication() : application_(arguments_.argc, arguments_.argv) 
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
     // The portal has long answered by now when it runs; one that does not
     // answer at once costs no more than this wait, and the look stays light.
-    const bool prefersDark =
-        desktopColorScheme(std::chrono::milliseconds(2)) == ColorScheme::preferDark;
-    applyPalette(prefersDark, themePaletteIsTheUsers(arguments_.theme));
+    const DesktopAppearance appearance = desktopAppearance(std::chrono::milliseconds(2));
+    applyPalette(appearance.colorScheme == ColorScheme::preferDark,
+                 themePaletteIsTheUsers(arguments_.theme));
     fonts_.waitUntilRead();
+    applyInterfaceFont(arguments_.theme, appearance.interfaceFont);
 }
 
 QtApplication& QtApplication::instance() {

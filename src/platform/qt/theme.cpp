@@ -1,5 +1,6 @@
 #include "platform/qt/theme.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
@@ -64,6 +65,28 @@ bool themePaletteIsTheUsers(std::string_view theme) {
                    .childGroups()
                    .contains(QStringLiteral("Colors:Window"));
     });
+}
+
+std::optional<QFont> gnomeInterfaceFont(const std::string& name) {
+    const QString text = QString::fromStdString(name).trimmed();
+    const qsizetype split = text.lastIndexOf(u' ');
+    bool isNumber = false;
+    const double size = text.mid(split + 1).toDouble(&isNumber);
+    if (split <= 0 || !isNumber || size <= 0) {
+        return std::nullopt;
+    }
+    QFont font(text.left(split).trimmed());
+    font.setPointSizeF(size);
+    return font;
+}
+
+void applyInterfaceFont(std::string_view theme, const std::optional<std::string>& name) {
+    if (theme != "gnome" || !name) {
+        return;
+    }
+    if (const std::optional<QFont> font = gnomeInterfaceFont(*name)) {
+        QApplication::setFont(*font);
+    }
 }
 
 } // namespace platform::qt

@@ -2,6 +2,10 @@
 // process.
 #pragma once
 
+#include <QFont>
+
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::qt {
@@ -24,5 +28,14 @@ void chooseBuiltInThemeOnly();
 // True when the theme's palette is one the user chose: KDE's theme with
 // colours in a kdeglobals (a dark one too), where Qt finds it.
 bool themePaletteIsTheUsers(std::string_view theme);
+
+// GNOME's interface font from its name as GNOME gives it ("Cantarell 11":
+// the family, then the size in points), or nothing for a name without a size.
+std::optional<QFont> gnomeInterfaceFont(const std::string& name);
+
+// GNOME's interface font, where the theme is GNOME's and the desktop has
+// published it: Qt's built-in GNOME theme knows only "Sans Serif" at 9
+// points, and only GTK reads GNOME's settings.
+void applyInterfaceFont(std::string_view theme, const std::optional<std::string>& name);
 
 } // namespace platform::qt
