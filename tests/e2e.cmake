@@ -26,6 +26,7 @@ tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
 tamsel_e2e_tests(test_outcome Reasons CallerGone NoDisplay OneAnswer)
+tamsel_e2e_tests(test_desktops DesktopsX11 DesktopsWayland)
 
 # The installed desktop entry is valid.
 find_program(TAMSEL_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)

@@ -9,3 +9,8 @@ tamsel_test(toolkit_qt_test
             ${CMAKE_CURRENT_LIST_DIR}/support/standin_localization.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/standin_touch_id.cpp
     LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test)
+
+# The dialog's colours and its choice of Qt's built-in theme.
+tamsel_test(palette_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
+    LIBRARIES tamsel_toolkit_qt Qt6::Gui)

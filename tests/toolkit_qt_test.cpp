@@ -6,6 +6,7 @@
 #include "call_log.h"
 #include "dialog/password_prompt.h"
 #include "platform/bundle.h"
+#include "platform/qt/palette.h"
 #include "platform/file_text.h"
 #include "platform/startup_environment.h"
 #include "platform/strings_table.h"
@@ -510,8 +511,9 @@ TEST_P(QtDialogHint, KeepsTheFieldAt300WithTheWholeHintWrappedUnderIt) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
         EXPECT_LE(label->geometry().bottom(), stack->height());
         EXPECT_LT(label->font().pointSizeF(), QApplication::font().pointSizeF());
-        EXPECT_EQ(label->palette().color(QPalette::WindowText),
-                  QApplication::palette().color(QPalette::PlaceholderText));
+        EXPECT_GE(platform::qt::contrastRatio(label->palette().color(QPalette::WindowText),
+                                label->palette().color(QPalette::Window)),
+                  4.5);
     });
 }
 

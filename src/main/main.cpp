@@ -1,4 +1,5 @@
 #include "main/launch_sequence.h"
+#include "platform/appearance.h"
 #include "platform/biometry.h"
 #include "platform/process.h"
 #include "platform/startup_environment.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
     // Before the first thread: nothing changes the environment after it.
     platform::prepareStartupEnvironment();
     platform::startBiometryQuery();
+    platform::startAppearanceQuery();
     runLaunchSequence(argc, argv);
 }

@@ -12,18 +12,16 @@
 // process. It touches nothing of Qt and writes nothing.
 #include "platform/biometry.h"
 
+#include "platform/dbus_call.h"
+
 #include <dbus/dbus.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -32,7 +30,12 @@
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using dbus::Clock;
+using dbus::Connection;
+using dbus::Message;
+using dbus::call;
+using dbus::privateBus;
+using dbus::processStart;
 
 constexpr const char* fprintService = "net.reactivated.Fprint";
 constexpr const char* managerPath = "/net/reactivated/Fprint/Manager";
@@ -46,49 +49,6 @@ constexpr const char* defaultSystemBusAddress = "unix:path=/var/run/dbus/system_
 // within 300 ms of the launch, and the dialog needs a little time to show.
 constexpr std::chrono::milliseconds answerDeadline{280};
 
-// When the kernel started this process, from /proc/self/stat (in clock ticks
-// since boot, so up to a tick early); now, when that can't be read.
-Clock::time_point processStart() {
-    const auto now = Clock::now();
-    std::ifstream file("/proc/self/stat");
-    const std::string stat{std::istreambuf_iterator<char>(file), {}};
-    timespec boot{};
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos || ticksPerSecond <= 0 ||
-        clock_gettime(CLOCK_BOOTTIME, &boot) != 0) {
-        return now;
-    }
-    // The start time is the 22nd field; the name in parentheses is the 2nd.
-    std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string skipped;
-    for (int field = 3; field < 22; ++field) {
-        fields >> skipped;
-    }
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) {
-        return now;
-    }
-    const auto sinceBoot =
-        std::chrono::seconds(boot.tv_sec) + std::chrono::nanoseconds(boot.tv_nsec);
-    const auto startedAfterBoot = std::chrono::microseconds(
-        ticks * 1000000 / static_cast<unsigned long long>(ticksPerSecond));
-    return now - std::chrono::duration_cast<Clock::duration>(sinceBoot - startedAfterBoot);
-}
-
-struct ConnectionRelease {
-    void operator()(DBusConnection* connection) const {
-        dbus_connection_close(connection);
-        dbus_connection_unref(connection);
-    }
-};
-using Connection = std::unique_ptr<DBusConnection, ConnectionRelease>;
-
-struct MessageRelease {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageRelease>;
-
 // The system bus's address, read before the query's thread starts: the
 // query's thread reads no environment at all, so it stays safe even if a
 // library changes a variable while it runs.
@@ -99,33 +59,6 @@ std::string systemBusAddress() {
 
 Message methodCall(const char* path, const char* interface, const char* method) {
     return Message(dbus_message_new_method_call(fprintService, path, interface, method));
-}
-
-// The reply, or nothing for an error reply or none by the deadline: past it
-// nobody waits for the answer.
-Message call(DBusConnection* bus, const Message& request, Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (!request || left.count() <= 0) {
-        return nullptr;
-    }
-    return Message(dbus_connection_send_with_reply_and_block(
-        bus, request.get(), static_cast<int>(left.count()), nullptr));
-}
-
-// A connection of the query's own to the system bus, closed when the query
-// ends, made from the address alone so that libdbus reads no environment.
-// The bus's Hello is sent here rather than by dbus_bus_register, which holds
-// a lock of libdbus's for every connection in the process while it waits for
-// the answer (25 s at most): on a bus that never answers, the toolkit's
-// accessibility bridge, connecting to the session bus, would wait as long.
-Connection systemBus(const std::string& address, Clock::time_point deadline) {
-    Connection bus(dbus_connection_open_private(address.c_str(), nullptr));
-    const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                                     DBUS_INTERFACE_DBUS, "Hello"));
-    if (!bus || !call(bus.get(), hello, deadline)) {
-        return nullptr;
-    }
-    return bus;
 }
 
 std::optional<std::string> defaultDevice(DBusConnection* bus, Clock::time_point deadline) {
@@ -163,7 +96,7 @@ bool hasEnrolledFinger(DBusConnection* bus, const std::string& device,
 }
 
 bool runningUserHasEnrolledFinger(const std::string& address, Clock::time_point deadline) {
-    const Connection bus = systemBus(address, deadline);
+    const Connection bus = privateBus(address, deadline);
     if (!bus) {
         return false;
     }

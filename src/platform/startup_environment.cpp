@@ -43,12 +43,21 @@ void nameTheWindowByItsDesktopEntry() {
     unsetenv("RESOURCE_NAME");
 }
 
+// The dialog draws on the CPU: on Wayland its windows are shared-memory
+// buffers. Qt's EGL integration would load Mesa and LLVM (some 30 libraries,
+// 50 MiB) and take longer to show the first frame. Qt has no other way to
+// turn it off; an integration of no name leaves none.
+void drawInSharedMemoryOnWayland() {
+    setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
+}
+
 } // namespace
 
 void prepareStartupEnvironment() {
     startNothingAndCreateNothing();
     composeKeysInProcess();
     nameTheWindowByItsDesktopEntry();
+    drawInSharedMemoryOnWayland();
 }
 
 } // namespace platform

@@ -232,6 +232,14 @@ class Prompt:
         return self.process.returncode
 
 
+def mapped_files(pid):
+    """The files the process has mapped (its libraries and plugins), read
+    from /proc/PID/maps."""
+    with open(f"/proc/{pid}/maps") as maps:
+        return {line.split(maxsplit=5)[5].strip() for line in maps
+                if len(line.split(maxsplit=5)) == 6}
+
+
 class Weston:
     """weston on a desktop, with a protocol log that shows what the program's
     window is sent. Nested (the X11 backend) it is a window of the desktop's
@@ -374,10 +382,7 @@ class WaylandPrompt(Prompt):
     def uses_wayland_platform(self):
         """True when Qt loaded its Wayland platform into the program."""
         pid = self.program_pid()
-        if pid is None:
-            return False
-        with open(f"/proc/{pid}/maps") as maps:
-            return "libQt6WaylandClient" in maps.read()
+        return pid is not None and any("libQt6WaylandClient" in path for path in mapped_files(pid))
 
 
 class DesktopTest(unittest.TestCase):

@@ -3,6 +3,7 @@
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import time
@@ -112,13 +113,20 @@ def writes_in(trace):
 
 class WritesNoFile(DesktopTest):
     def test_whole_ok_run_writes_nothing(self):
+        fresh = self.desktop.path("fresh-runtime")
         cases = {
             "with_runtime_dir": {},
             "without_runtime_dir": {"XDG_RUNTIME_DIR": None},
             "runtime_dir_missing": {"XDG_RUNTIME_DIR": self.desktop.path("absent")},
+            # GTK's theme would write dconf's files in the runtime directory.
+            "gnome_fresh_runtime_dir": {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_RUNTIME_DIR": fresh},
+            "kde_fresh_runtime_dir": {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5",
+                                      "XDG_RUNTIME_DIR": fresh},
         }
         for name, change in cases.items():
             with self.subTest(name):
+                shutil.rmtree(fresh, ignore_errors=True)
+                os.makedirs(fresh, mode=0o700)
                 env = {key: value for key, value in dict(self.desktop.env, **change).items()
                        if value is not None}
                 log = self.desktop.path(f"strace-{name}")
@@ -132,6 +140,7 @@ class WritesNoFile(DesktopTest):
                     self.assertEqual(writes_in(trace.read()), [])
                 self.assertFalse(os.path.exists(self.desktop.path("absent")))
                 self.assertEqual(os.listdir(self.desktop.path("home")), [])
+                self.assertEqual(os.listdir(fresh), [])
 
 
 # Calls that hand bytes to a descriptor.

@@ -1,5 +1,9 @@
 #include "platform/qt/application.h"
 
+#include "platform/appearance.h"
+#include "platform/environment.h"
+#include "platform/qt/palette.h"
+#include "platform/qt/theme.h"
 #include "platform/toolkit_messages.h"
 
 #include <QWidget>
@@ -16,7 +20,13 @@ template <typename T> union Immortal {
 
 } // namespace
 
-QtApplication::QtApplication() : application_(argc_, argv_) {
+QtApplication::Arguments::Arguments()
+    : theme(builtInThemeName(environmentValue("XDG_CURRENT_DESKTOP").value_or(""))) {
+    argv[2] = theme.data();
+    chooseBuiltInThemeOnly();
+}
+
+QtApplication::QtApplication() : application_(arguments_.argc, arguments_.argv) {
     noteDisplayOpened();
     // The alert's own loop is the only one: closing its window must not
     // ask the application to quit.
@@ -24,7 +34,13 @@ QtApplication::QtApplication() : application_(argc_, argv_) {
     // The window's Wayland app id, and on X11 its class, name the desktop
     // entry, tamsel-askpass.desktop, which gives it a name and an icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
+    // The portal has long answered by now when it runs; one that does not
+    // answer at once costs no more than this wait, and the look stays light.
+    const DesktopAppearance appearance = desktopAppearance(std::chrono::milliseconds(2));
+    applyPalette(appearance.colorScheme == ColorScheme::preferDark,
+                 themePaletteIsTheUsers(arguments_.theme));
     fonts_.waitUntilRead();
+    applyInterfaceFont(arguments_.theme, appearance.interfaceFont);
 }
 
 QtApplication& QtApplication::instance() {

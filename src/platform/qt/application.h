@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <string>
+
 namespace platform::qt {
 
 class QtApplication final : public Application {
@@ -34,11 +36,18 @@ class QtApplication final : public Application {
     static void bringToFront(QWidget& window);
 
   private:
-    // Qt sees the program's name only: no argument reaches it as an option.
-    static inline int argc_ = 1;
-    static inline char name_[] = "tamsel-askpass";
-    static inline char* argv_[] = {name_, nullptr};
+    // Qt sees the program's name and the theme chosen for the desktop only:
+    // no argument of the caller's reaches it as an option.
+    struct Arguments {
+        Arguments();
+        int argc = 3;
+        char name[15] = "tamsel-askpass";
+        char themeOption[15] = "-platformtheme";
+        std::string theme;
+        char* argv[4] = {name, themeOption, nullptr, nullptr};
+    };
 
+    Arguments arguments_;
     FontConfiguration fonts_;
     QApplication application_;
     CallerWatch caller_;

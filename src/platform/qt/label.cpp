@@ -1,6 +1,7 @@
 #include "platform/qt/label.h"
 
 #include "platform/qt/application.h"
+#include "platform/qt/palette.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -98,7 +99,7 @@ std::shared_ptr<Font> Font::systemFontOfSize(double size) {
 
 std::shared_ptr<Color> Color::secondaryLabelColor() {
     qt::ensureApplication();
-    return std::make_shared<qt::QtColor>(QApplication::palette().color(QPalette::PlaceholderText));
+    return std::make_shared<qt::QtColor>(qt::secondaryTextColor(QApplication::palette()));
 }
 
 std::shared_ptr<TextField> TextField::labelWithString(const std::string& text) {

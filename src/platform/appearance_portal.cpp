@@ -1,0 +1,141 @@
+// The appearance from the desktop portal (xdg-desktop-portal), which GNOME's
+// and KDE's portals both serve on the session bus: Settings.Read of
+// "org.freedesktop.appearance" "color-scheme", and of GNOME's own
+// "org.gnome.desktop.interface" "font-name". The question is asked on a
+// thread of its own from the start of the process, on a connection of its
+// own, bounded by a deadline; a portal that is not running is not started
+// for it, and one that is missing or never answers tells nothing.
+#include "platform/appearance.h"
+
+#include "platform/dbus_call.h"
+#include "platform/file_status.h"
+
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using dbus::Clock;
+
+constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
+
+// After it, nobody waits for the answer; the thread is left behind.
+constexpr std::chrono::milliseconds answerDeadline{280};
+
+// The session bus's address as libdbus would find it, read before the
+// query's thread starts: the environment must not be read on a thread.
+std::optional<std::string> sessionBusAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        return std::string(address);
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || !pathExists(std::string(runtime) + "/bus")) {
+        return std::nullopt;
+    }
+    return "unix:path=" + std::string(runtime) + "/bus";
+}
+
+// Older portals wrap the value in a second variant; newer ones do not. The
+// iterator is left at the value.
+int valueType(DBusMessageIter& iter) {
+    while (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&iter, &inner);
+        iter = inner;
+    }
+    return dbus_message_iter_get_arg_type(&iter);
+}
+
+// The reply to Settings.Read of the key, at its value, or nothing.
+dbus::Message readSetting(DBusConnection* bus, const char* space, const char* key,
+                          Clock::time_point deadline) {
+    const dbus::Message request(
+        dbus_message_new_method_call(portalService, portalPath, settingsInterface, "Read"));
+    if (!request || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &space,
+                                              DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID)) {
+        return nullptr;
+    }
+    dbus_message_set_auto_start(request.get(), FALSE);
+    return dbus::call(bus, request, deadline);
+}
+
+ColorScheme colorScheme(DBusConnection* bus, Clock::time_point deadline) {
+    const dbus::Message reply =
+        readSetting(bus, "org.freedesktop.appearance", "color-scheme", deadline);
+    DBusMessageIter iter;
+    if (!reply || !dbus_message_iter_init(reply.get(), &iter) ||
+        valueType(iter) != DBUS_TYPE_UINT32) {
+        return ColorScheme::noPreference;
+    }
+    dbus_uint32_t value = 0;
+    dbus_message_iter_get_basic(&iter, &value);
+    if (value == 1U) {
+        return ColorScheme::preferDark;
+    }
+    return value == 2U ? ColorScheme::preferLight : ColorScheme::noPreference;
+}
+
+std::optional<std::string> interfaceFont(DBusConnection* bus, Clock::time_point deadline) {
+    const dbus::Message reply =
+        readSetting(bus, "org.gnome.desktop.interface", "font-name", deadline);
+    DBusMessageIter iter;
+    if (!reply || !dbus_message_iter_init(reply.get(), &iter) ||
+        valueType(iter) != DBUS_TYPE_STRING) {
+        return std::nullopt;
+    }
+    const char* name = nullptr;
+    dbus_message_iter_get_basic(&iter, &name);
+    return std::string(name);
+}
+
+DesktopAppearance askPortal(const std::string& address, Clock::time_point deadline) {
+    const dbus::Connection bus = dbus::privateBus(address, deadline);
+    if (!bus) {
+        return {};
+    }
+    const ColorScheme scheme = colorScheme(bus.get(), deadline);
+    return {scheme, interfaceFont(bus.get(), deadline)};
+}
+
+// Only the main thread starts and reads it.
+std::optional<std::shared_future<DesktopAppearance>>& currentQuery() {
+    static std::optional<std::shared_future<DesktopAppearance>> query;
+    return query;
+}
+
+} // namespace
+
+void startAppearanceQuery() {
+    const std::optional<std::string> address = sessionBusAddress();
+    if (!address) {
+        return;
+    }
+    const Clock::time_point deadline = dbus::processStart() + answerDeadline;
+    std::promise<DesktopAppearance> promise;
+    auto answer = promise.get_future().share();
+    try {
+        std::thread([promise = std::move(promise), address = *address, deadline]() mutable {
+            promise.set_value(askPortal(address, deadline));
+        }).detach();
+    } catch (const std::system_error&) {
+        return; // no thread to ask with
+    }
+    currentQuery() = answer;
+}
+
+DesktopAppearance desktopAppearance(std::chrono::milliseconds wait) {
+    const auto& query = currentQuery();
+    if (!query || query->wait_for(wait) != std::future_status::ready) {
+        return {};
+    }
+    return query->get();
+}
+
+} // namespace platform

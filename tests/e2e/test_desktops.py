@@ -1,0 +1,138 @@
+"""The program in each desktop's conditions: a GNOME session (with Debian's
+Qt GTK theme installed), a KDE session with Breeze Dark colours, and none;
+on X11, and on Wayland in a nested weston. No other toolkit is loaded, the
+buttons stand in the desktop's order, the look follows the desktop portal's
+colour scheme, and the field's placeholder and the hint read on the screen's
+own pixels."""
+
+import os
+import time
+import unittest
+
+from desktops import (GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS, luminance, mapped_matching,
+                      screen_pixels, start_portal, text_contrast, write_kdeglobals)
+from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree,
+                     find_nodes)
+
+HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+
+# A large font, for GNOME's interface font from the portal.
+LARGE_FONT = "DejaVu Serif 15"
+
+# session, Breeze Dark kdeglobals, the portal's colour scheme (None: no
+# portal; "silent": one that never answers) and interface font, buttons left
+# to right, dark.
+X11_ROWS = {
+    "none": ("none", False, None, ("OK", "Cancel"), False),
+    "gnome": ("gnome", False, None, ("Cancel", "OK"), False),
+    "gnome_portal_dark": ("gnome", False, 1, ("Cancel", "OK"), True),
+    "gnome_portal_dark_and_font": ("gnome", False, (1, LARGE_FONT), ("Cancel", "OK"), True),
+    "kde_portal_font_not_taken": ("kde", False, (0, LARGE_FONT), ("OK", "Cancel"), False),
+    "gnome_portal_no_preference": ("gnome", False, 0, ("Cancel", "OK"), False),
+    "gnome_portal_silent": ("gnome", False, "silent", ("Cancel", "OK"), False),
+    "none_portal_dark": ("none", False, 1, ("OK", "Cancel"), True),
+    "kde_breeze_dark_portal_light": ("kde", True, 2, ("OK", "Cancel"), True),
+    "kde_without_colours_portal_dark": ("kde", False, 1, ("OK", "Cancel"), True),
+}
+
+
+def desktop_for(test, accessibility, kdeglobals=False, portal=None):
+    desktop = Desktop(accessibility=accessibility)
+    test.addCleanup(desktop.close)
+    if kdeglobals:
+        write_kdeglobals(desktop)
+    if portal is not None:
+        start_portal(desktop, *(portal if isinstance(portal, tuple) else (portal,)))
+    return desktop
+
+
+class DesktopsX11(unittest.TestCase):
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+
+    def assertNothingElseMapped(self, pid):
+        self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [], "no other toolkit")
+        self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [], "no GL implementation")
+
+    def assertReadable(self, desktop, field, hint, dark):
+        pixels = screen_pixels(desktop)
+        x, y, width, height = field["extents"]
+        # Clear of the frame, and of the text cursor at the field's start.
+        base, placeholder = text_contrast(pixels, (x + 6, y, width - 6, height))
+        window, secondary = text_contrast(pixels, hint["extents"], inset=1)
+        figures = (f"placeholder {placeholder:.2f}:1 on {base}, "
+                   f"hint {secondary:.2f}:1 on {window}")
+        self.assertGreaterEqual(placeholder, 3.0, figures)
+        self.assertGreaterEqual(secondary, 4.5, figures)
+        for background in (base, window):
+            if dark:
+                self.assertLess(luminance(background), 0.1, f"dark: {figures}")
+            else:
+                self.assertGreater(luminance(background), 0.5, f"light: {figures}")
+        return figures
+
+    def test_each_desktop(self):
+        hint_possible = not os.path.exists("/etc/pam.d/sudo_local")
+        for name, (session, kdeglobals, portal, buttons, dark) in X11_ROWS.items():
+            with self.subTest(name):
+                desktop = desktop_for(self, True, kdeglobals, portal)
+                if hint_possible:
+                    desktop.start_fingerprint_service()
+                prompt = Prompt(desktop, env=SESSIONS[session]).wait_focused()
+                self.assertNothingElseMapped(prompt.process.pid)
+                tree = accessibility_tree(desktop, prompt.process.pid)
+                self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+                shown = sorted(find_nodes(tree, role="push button"),
+                               key=lambda button: button["extents"][0])
+                self.assertEqual(tuple(button["name"] for button in shown), buttons)
+                # One line of the title: about 22 pixels in the large font, 15 in Qt's own.
+                title = find_nodes(tree, role="label", name="Tamsel needs your password")[0]
+                large = session == "gnome" and isinstance(portal, tuple)
+                self.assertEqual(title["extents"][3] >= 20, large, f"title {title['extents']}")
+                if hint_possible:
+                    field = find_nodes(tree, role="password text")[0]
+                    hint = find_nodes(tree, role="label", name=HINT)[0]
+                    time.sleep(0.2)  # drawn
+                    print(f"{name}: {self.assertReadable(desktop, field, hint, dark)}")
+                prompt.type("pw").key("Return")
+                self.assertEqual(prompt.finish(), 0)
+                self.assertEqual((prompt.output, prompt.errors), (b"pw\n", b""))
+
+
+def listing(folder):
+    return sorted(os.path.relpath(os.path.join(root, name), folder)
+                  for root, folders, files in os.walk(folder) for name in folders + files)
+
+
+class DesktopsWayland(unittest.TestCase):
+    """In a nested weston: no other toolkit, no GL implementation (the
+    windows are shared-memory buffers), typing works, and the runtime
+    directory, where dconf would write under GTK, gains nothing."""
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+
+    def test_each_desktop(self):
+        for session in ("none", "gnome", "kde"):
+            with self.subTest(session):
+                desktop = desktop_for(self, False, kdeglobals=session == "kde")
+                weston = Weston(desktop, backend="x11")
+                weston.env.update(SESSIONS[session])
+                runtime = desktop.env["XDG_RUNTIME_DIR"]
+                before = listing(runtime)
+                prompt = WaylandPrompt(weston).wait_focused()
+                self.assertTrue(prompt.uses_wayland_platform(), "Qt chose its Wayland platform")
+                pid = prompt.program_pid()
+                self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [])
+                self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [])
+                prompt.type("Open Sesame 42!").key("Return")
+                self.assertEqual(prompt.finish(), 0)
+                self.assertEqual((prompt.output, prompt.errors), (b"Open Sesame 42!\n", b""))
+                self.assertEqual(listing(runtime), before)
+                self.assertEqual(os.listdir(desktop.path("home")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
