@@ -1,5 +1,6 @@
 #include "platform/qt/alert.h"
 
+#include "platform/qt/alert_icon.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
 
@@ -9,10 +10,6 @@
 
 namespace platform::qt {
 namespace {
-
-QString mnemonicFree(QString title) {
-    return title.replace(u'&', QStringLiteral("&&"));
-}
 
 class QtWindow final : public Window {
   public:
@@ -29,17 +26,26 @@ class QtWindow final : public Window {
 } // namespace
 
 AlertDialog::AlertDialog() {
+    // A fixed-size dialog: nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     column.setSizeConstraint(QLayout::SetFixedSize);
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
     texts.setSpacing(spacing);
+    body.setSpacing(2 * spacing);
+    row.setSpacing(2 * spacing);
     column.setSpacing(2 * spacing);
+    showAlertIcon(*this, icon);
     QFont bold = message.font();
     bold.setBold(true);
     message.setFont(bold);
     message.setTextFormat(Qt::PlainText);
     message.setWordWrap(true);
     texts.addWidget(&message);
-    column.addLayout(&texts);
+    body.addLayout(&texts);
+    row.addWidget(&icon, 0, Qt::AlignTop);
+    row.addLayout(&body);
+    column.addLayout(&row);
     column.addWidget(&buttons);
 }
 
@@ -67,7 +73,7 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
     const QString text = qtText(title);
     const auto role =
         buttons_.empty() ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole;
-    QPushButton* button = dialog_->buttons.addButton(mnemonicFree(text), role);
+    QPushButton* button = dialog_->buttons.addButton(mnemonics_.label(text), role);
     button->setAccessibleName(text);
     button->setDefault(buttons_.empty());
     buttons_.push_back(button);
@@ -77,7 +83,7 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
 void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
     accessory_.reset();
     accessory_.emplace(std::move(view));
-    dialog_->column.insertWidget(dialog_->column.indexOf(&dialog_->buttons), &accessory_->widget());
+    dialog_->body.addWidget(&accessory_->widget());
 }
 
 std::shared_ptr<Window> QtAlert::window() {
@@ -91,6 +97,7 @@ ModalResponse QtAlert::runModal() {
     }
     dialog_->setWindowModality(Qt::ApplicationModal);
     answerKeys_.watch();
+    chordKeys_.watch();
     keyboardGrab_.watch();
     dialog_->show();
     if (QtApplication::instance().activates()) {

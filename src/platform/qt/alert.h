@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/qt/answer_keys.h"
+#include "platform/qt/chord_keys.h"
 #include "platform/qt/keyboard_grab.h"
+#include "platform/qt/mnemonics.h"
 #include "platform/qt/view.h"
 
 #include <QDialog>
@@ -18,13 +20,17 @@
 
 namespace platform::qt {
 
-// The dialog's own widgets, in layout order: the two texts close together,
-// then, further apart, the accessory view and the buttons.
+// The dialog's own widgets, in layout order: the icon beside the two texts
+// close together and, further apart, the accessory view under them; then the
+// buttons.
 class AlertDialog final : public QDialog {
   public:
     AlertDialog();
 
     QVBoxLayout column{this};
+    QHBoxLayout row;
+    QLabel icon;
+    QVBoxLayout body;
     QVBoxLayout texts;
     QLabel message;
     QDialogButtonBox buttons;
@@ -54,6 +60,8 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     KeyboardGrab keyboardGrab_{*dialog_};
     AnswerKeyGuard answerKeys_;
+    ChordKeyFilter chordKeys_;
+    Mnemonics mnemonics_;
     QString informativeText_;
     std::vector<QPushButton*> buttons_;
     std::optional<PlacedView> accessory_;

@@ -36,6 +36,9 @@ QtApplication::QtApplication() : application_(argc_, argv_) {
     // The window's Wayland app id, and on X11 its class, name the desktop
     // entry, tamsel-askpass.desktop, which gives it a name and an icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
+    // The prompt speaks for Tamsel: its name titles the window, in every
+    // language, as a Mac shows the application's name above its alert.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tamsel"));
     fonts_.waitUntilRead();
 }
 
