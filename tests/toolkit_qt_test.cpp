@@ -731,6 +731,32 @@ TEST_F(QtDialog, ButtonsShowTheirMnemonicsWhileScreenReadersHearPlainNames) {
     });
 }
 
+// As GNOME's and KDE's dialogs show it: the Alt letter underlined while Alt is down.
+TEST_F(QtDialog, TheMnemonicIsUnderlinedWhileAltIsHeld) {
+    standin::translations() = english;
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QPushButton* ok = buttonNamed(dialog, "OK");
+        ASSERT_NE(ok, nullptr);
+        QLineEdit& field = passwordField(dialog);
+        const auto picture = [ok] { return ok->grab().toImage(); };
+        const auto sendAlt = [&field](QEvent::Type type, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent alt(type, Qt::Key_Alt, modifiers);
+            QApplication::sendEvent(&field, &alt);
+        };
+        const QImage plain = picture();
+        sendAlt(QEvent::KeyPress, Qt::AltModifier);
+        const QImage held = picture();
+        sendAlt(QEvent::KeyRelease, Qt::NoModifier);
+        EXPECT_NE(held, plain);
+        EXPECT_EQ(picture(), plain);
+        // A release the window never saw: the next key without Alt ends it.
+        sendAlt(QEvent::KeyPress, Qt::AltModifier);
+        EXPECT_EQ(picture(), held);
+        type(field, "a");
+        EXPECT_EQ(picture(), plain);
+    });
+}
+
 // --- Title and icon ---------------------------------------------------------------------------
 
 TEST_F(QtDialog, TheWindowIsTamselsAndHasNothingToMinimiseOrMaximise) {

@@ -73,10 +73,11 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
     const QString text = qtText(title);
     const auto role =
         buttons_.empty() ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole;
-    QPushButton* button = dialog_->buttons.addButton(mnemonics_.label(text), role);
+    auto button = std::make_unique<MnemonicButton>(mnemonics_.label(text));
+    dialog_->buttons.addButton(button.get(), role);
     button->setAccessibleName(text);
     button->setDefault(buttons_.empty());
-    buttons_.push_back(button);
+    buttons_.push_back(std::move(button));
     return std::make_shared<Button>();
 }
 
@@ -110,7 +111,8 @@ ModalResponse QtAlert::runModal() {
 }
 
 void QtAlert::answer(QAbstractButton* button) {
-    const auto found = std::find(buttons_.begin(), buttons_.end(), button);
+    const auto found = std::find_if(buttons_.begin(), buttons_.end(),
+                                    [button](const auto& own) { return own.get() == button; });
     if (found != buttons_.end()) {
         dialog_->done(alertFirstButtonReturn + int(found - buttons_.begin()));
     }

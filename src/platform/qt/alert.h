@@ -6,6 +6,7 @@
 #include "platform/qt/answer_keys.h"
 #include "platform/qt/chord_keys.h"
 #include "platform/qt/keyboard_grab.h"
+#include "platform/qt/mnemonic_button.h"
 #include "platform/qt/mnemonics.h"
 #include "platform/qt/view.h"
 
@@ -63,7 +64,7 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     ChordKeyFilter chordKeys_;
     Mnemonics mnemonics_;
     QString informativeText_;
-    std::vector<QPushButton*> buttons_;
+    std::vector<std::unique_ptr<MnemonicButton>> buttons_;
     std::optional<PlacedView> accessory_;
     std::weak_ptr<View> firstResponder_;
 };
