@@ -12,12 +12,15 @@
 #include "platform/strings_table.h"
 #include "platform/toolkit.h"
 #include "standins.h"
+#include "temp_dir.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -34,7 +38,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -171,6 +177,18 @@ std::string repeated(const std::string& piece, std::size_t times) {
     return text;
 }
 
+// A button's text as it shows: each '&' marks the character after it.
+QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
 struct AccessibleNode {
     QAccessible::Role role;
     QString name;
@@ -257,7 +275,7 @@ TEST_F(QtDialog, AScreenReaderFindsEveryPartByName) {
     });
 }
 
-TEST_F(QtDialog, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
+TEST_F(QtDialog, ShowsEveryTextAsTypedWithoutMarkup) {
     const std::string message = "<b>x</b> & y";
     const std::string informative = "\uFEFF<i>a</i> &amp; b & c";
     standin::translations() = {
@@ -269,15 +287,16 @@ TEST_F(QtDialog, ShowsEveryTextAsTypedWithoutMarkupOrMnemonics) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << text;
             EXPECT_EQ(accessibleName(label).toStdString(), text);
         }
-        for (const QString name : {"Q&A", "&Cancel"}) {
+        // An '&' of a title is shown as itself, and the mnemonic is the
+        // title's first free letter, not the one after the '&'.
+        for (const auto& [name, mnemonic] : {std::pair{"Q&A", "Alt+Q"}, {"&Cancel", "Alt+C"}}) {
             QPushButton* button = buttonNamed(dialog, name);
-            ASSERT_NE(button, nullptr) << name.toStdString();
-            EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << name.toStdString();
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(QKeySequence::mnemonic(button->text()).toString(), mnemonic) << name;
+            EXPECT_EQ(shownText(button->text()), name);
         }
-        // Were "&A" or "&C" mnemonics, these would press a button.
         QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
-        QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
-        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.isVisible()) << "Alt+A pressed no button";
     });
     EXPECT_EQ(answer, std::nullopt);
 }
@@ -613,6 +632,207 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Keys with Alt, Ctrl and Super -----------------------------------------------------------
+
+struct ChordCase {
+    const char* name;
+    std::map<std::string, std::string> buttons;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> chords;
+    std::optional<std::string> result;
+};
+
+void PrintTo(const ChordCase& chordCase, std::ostream* out) {
+    *out << chordCase.name;
+}
+
+using QtDialogChords = QtDialogCases<ChordCase>;
+
+// "pw" typed, then the chords, each with the text a keyboard gives it; a
+// dialog still open then is answered with Return.
+TEST_P(QtDialogChords, PickAButtonOrTypeNothing) {
+    const auto& chordCase = GetParam();
+    standin::translations() = chordCase.buttons;
+    const auto result = runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        type(field, "pw");
+        for (const auto& [key, modifiers] : chordCase.chords) {
+            const QString text = QString(QChar(key)).toLower();
+            QTest::keyClick(&field, key, modifiers);
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(&field, &press);
+        }
+        if (dialog.isVisible()) {
+            // A mnemonic clicks its button after a moment, as a click shows.
+            QTest::qWait(300);
+        }
+        if (dialog.isVisible()) {
+            QTest::keyClick(&field, Qt::Key_Return);
+        }
+    });
+    EXPECT_EQ(result, chordCase.result);
+}
+
+const std::map<std::string, std::string> english = {{"OK", "OK"}, {"Cancel", "Cancel"}};
+const std::map<std::string, std::string> dutch = {{"OK", "OK"}, {"Cancel", "Annuleren"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QtDialogChords,
+    testing::Values(
+        ChordCase{"AltOAcceptsInEnglish", english, {{Qt::Key_O, Qt::AltModifier}}, "pw"},
+        ChordCase{"AltCCancelsInEnglish", english, {{Qt::Key_C, Qt::AltModifier}}, std::nullopt},
+        ChordCase{"AltOAcceptsInDutch", dutch, {{Qt::Key_O, Qt::AltModifier}}, "pw"},
+        ChordCase{"AltACancelsInDutch", dutch, {{Qt::Key_A, Qt::AltModifier}}, std::nullopt},
+        ChordCase{"AltCTypesNothingInDutch", dutch, {{Qt::Key_C, Qt::AltModifier}}, "pw"},
+        ChordCase{"AltX", english, {{Qt::Key_X, Qt::AltModifier}}, "pw"},
+        ChordCase{"AltShiftX", english, {{Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier}}, "pw"},
+        ChordCase{"SuperX", english, {{Qt::Key_X, Qt::MetaModifier}}, "pw"},
+        ChordCase{"CtrlAltX", english, {{Qt::Key_X, Qt::ControlModifier | Qt::AltModifier}}, "pw"},
+        ChordCase{"CtrlX", english, {{Qt::Key_X, Qt::ControlModifier}}, "pw"},
+        ChordCase{"ShiftXTypes", english, {{Qt::Key_X, Qt::ShiftModifier}}, "pwxx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtDialog, ControlVPastesAndControlAEditsWhileTheirLettersStayOut) {
+    QGuiApplication::clipboard()->setText("pasted");
+    const auto result = runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        type(field, "typed ");
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+        QApplication::sendEvent(&field, &paste);
+        // Select all, then a character that replaces the whole text.
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01");
+        QApplication::sendEvent(&field, &selectAll);
+        EXPECT_EQ(field.selectedText().size(), QString("typed pasted").size());
+        type(field, QString::fromUtf8("\u00e4@\u20ac"));
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, "\u00e4@\u20ac");
+}
+
+// AltGr is not Alt: its characters come with no command modifier, and type.
+TEST_F(QtDialog, CharactersOfTheThirdLevelType) {
+    const auto result = runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        for (const auto& [key, text] : {std::pair{Qt::Key_Adiaeresis, u"\u00e4"},
+                                        {Qt::Key_At, u"@"},
+                                        {Qt::Key_Q, u"\u00e4"}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::GroupSwitchModifier,
+                            QString::fromUtf16(text));
+            QApplication::sendEvent(&field, &press);
+        }
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, "\u00e4@\u00e4");
+}
+
+TEST_F(QtDialog, ButtonsShowTheirMnemonicsWhileScreenReadersHearPlainNames) {
+    standin::translations() = dutch;
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        for (const auto& [name, mnemonic] : {std::pair{"OK", "Alt+O"}, {"Annuleren", "Alt+A"}}) {
+            QPushButton* button = buttonNamed(dialog, name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(QKeySequence::mnemonic(button->text()).toString(), mnemonic);
+            EXPECT_EQ(accessibleName(button), name);
+        }
+    });
+}
+
+// As GNOME's and KDE's dialogs show it: the Alt letter underlined while Alt is down.
+TEST_F(QtDialog, TheMnemonicIsUnderlinedWhileAltIsHeld) {
+    standin::translations() = english;
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QPushButton* ok = buttonNamed(dialog, "OK");
+        ASSERT_NE(ok, nullptr);
+        QLineEdit& field = passwordField(dialog);
+        const auto picture = [ok] { return ok->grab().toImage(); };
+        const auto sendAlt = [&field](QEvent::Type type, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent alt(type, Qt::Key_Alt, modifiers);
+            QApplication::sendEvent(&field, &alt);
+        };
+        const QImage plain = picture();
+        sendAlt(QEvent::KeyPress, Qt::AltModifier);
+        const QImage held = picture();
+        sendAlt(QEvent::KeyRelease, Qt::NoModifier);
+        EXPECT_NE(held, plain);
+        EXPECT_EQ(picture(), plain);
+        // A release the window never saw: the next key without Alt ends it.
+        sendAlt(QEvent::KeyPress, Qt::AltModifier);
+        EXPECT_EQ(picture(), held);
+        type(field, "a");
+        EXPECT_EQ(picture(), plain);
+    });
+}
+
+// --- Title and icon ---------------------------------------------------------------------------
+
+TEST_F(QtDialog, TheWindowIsTamselsAndHasNothingToMinimiseOrMaximise) {
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Tamsel");
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        // No title of its own: the platform titles it with the application's name.
+        EXPECT_TRUE(dialog.windowTitle().isEmpty());
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    });
+}
+
+QImage iconImage(const QIcon& icon) {
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icon beside the texts, the window's icon, and the theme's when it has one.
+using QtDialogIcon = QtDialogCases<bool>;
+
+TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
+    const bool themeHasIt = GetParam();
+    TempDir themes;
+    QImage drawn(32, 32, QImage::Format_ARGB32);
+    drawn.fill(QColor(200, 30, 40));
+    themes.write("test/index.theme", "[Icon Theme]\nName=test\nDirectories=32x32\n\n"
+                                     "[32x32]\nSize=32\nType=Fixed\n");
+    std::filesystem::create_directories(themes.path() / "test/32x32");
+    const std::string name = themeHasIt ? "dialog-password" : "something-else";
+    ASSERT_TRUE(drawn.save(
+        QString::fromStdString((themes.path() / "test/32x32" / name).string() + ".png")));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
+    QIcon::setThemeName("test");
+    runPrompt(explanation, false, [&](QDialog& dialog) {
+        const QImage expected =
+            themeHasIt ? drawn
+                       : iconImage(dialog.style()->standardIcon(QStyle::SP_MessageBoxInformation));
+        EXPECT_EQ(iconImage(dialog.windowIcon()), expected);
+        const int size =
+            dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+        QLabel* picture = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                picture = label;
+            }
+        }
+        ASSERT_NE(picture, nullptr);
+        // The message box's size; a picture the theme has only smaller is not blown up.
+        EXPECT_EQ(picture->size(), QSize(size, size));
+        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+        EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                  dialog.windowIcon()
+                      .pixmap(QSize(size, size))
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32));
+        QLabel* message = labelShowing(dialog, title);
+        ASSERT_NE(message, nullptr);
+        EXPECT_LT(picture->geometry().right(), message->geometry().left());
+        EXPECT_EQ(picture->geometry().top(), message->geometry().top());
+    });
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ThemeHasIt" : "ThemeLacksIt");
+});
+
 // --- Every text the program looks up is in both tables ----------------------------------------
 
 // The keys of every lookup: the six messages, and the dialog with its hint
@@ -650,11 +870,15 @@ TEST_F(QtDialog, EveryKeyLookedUpIsInBothTables) {
         for (const std::string& key : keys) {
             EXPECT_TRUE(table->contains(key)) << language << ": " << key;
         }
-        if (language == "en") {
-            for (const auto& [key, value] : *table) {
+        // English shows each key as it is, but for the hint, which names what
+        // a Linux machine has; no language speaks of Touch ID.
+        for (const auto& [key, value] : *table) {
+            if (language == "en" && key != hintKey) {
                 EXPECT_EQ(key, value);
             }
+            EXPECT_EQ(value.find("Touch ID"), std::string::npos) << language << ": " << value;
         }
+        EXPECT_NE(table->at(hintKey).find(" \u2014 "), std::string::npos) << language;
     }
 }
 

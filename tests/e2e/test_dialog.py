@@ -9,7 +9,7 @@ import unittest
 
 from harness import PROGRAM, X11, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
 
-HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
 
 class Answers(DesktopTest):

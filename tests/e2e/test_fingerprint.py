@@ -11,7 +11,7 @@ import unittest
 from fingerprint_rig import FingerprintRig
 from harness import DesktopTest, Prompt, accessibility_tree, find_nodes
 
-HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 BIOMETRY_PROBE = os.environ.get("TAMSEL_BIOMETRY_PROBE", "")
 HINT_PROBE = os.environ.get("TAMSEL_HINT_PROBE", "")
 # The program stops waiting for the answer this long after it started.

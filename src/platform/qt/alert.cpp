@@ -1,5 +1,6 @@
 #include "platform/qt/alert.h"
 
+#include "platform/qt/alert_icon.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
 #include "platform/outcome.h"
@@ -12,10 +13,6 @@
 
 namespace platform::qt {
 namespace {
-
-QString mnemonicFree(QString title) {
-    return title.replace(u'&', QStringLiteral("&&"));
-}
 
 class QtWindow final : public Window {
   public:
@@ -32,17 +29,26 @@ class QtWindow final : public Window {
 } // namespace
 
 AlertDialog::AlertDialog() {
+    // A fixed-size dialog: nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     column.setSizeConstraint(QLayout::SetFixedSize);
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
     texts.setSpacing(spacing);
+    body.setSpacing(2 * spacing);
+    row.setSpacing(2 * spacing);
     column.setSpacing(2 * spacing);
+    showAlertIcon(*this, icon);
     QFont bold = message.font();
     bold.setBold(true);
     message.setFont(bold);
     message.setTextFormat(Qt::PlainText);
     message.setWordWrap(true);
     texts.addWidget(&message);
-    column.addLayout(&texts);
+    body.addLayout(&texts);
+    row.addWidget(&icon, 0, Qt::AlignTop);
+    row.addLayout(&body);
+    column.addLayout(&row);
     column.addWidget(&buttons);
 }
 
@@ -91,7 +97,10 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
     const QString text = qtText(title);
     const auto role =
         buttons_.empty() ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole;
-    QPushButton* button = dialog_->buttons.addButton(mnemonicFree(text), role);
+    auto owned = std::make_unique<MnemonicButton>(mnemonics_.label(text));
+    QPushButton* button = owned.get();
+    dialog_->ownButtons.push_back(std::move(owned));
+    dialog_->buttons.addButton(button, role);
     button->setAccessibleName(text);
     button->setDefault(buttons_.empty());
     buttons_.push_back(button);
@@ -102,7 +111,7 @@ void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
     std::optional<PlacedView>& accessory = dialog_->accessory;
     accessory.reset();
     accessory.emplace(std::move(view));
-    dialog_->column.insertWidget(dialog_->column.indexOf(&dialog_->buttons), &accessory->widget());
+    dialog_->body.addWidget(&accessory->widget());
 }
 
 std::shared_ptr<Window> QtAlert::window() {
@@ -120,6 +129,7 @@ ModalResponse QtAlert::runModal() {
     }
     dialog_->setWindowModality(Qt::ApplicationModal);
     answerKeys_.watch();
+    chordKeys_.watch();
     keyboardGrab_.watch();
     dialog_->show();
     if (QtApplication::instance().activates()) {

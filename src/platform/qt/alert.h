@@ -4,7 +4,10 @@
 #pragma once
 
 #include "platform/qt/answer_keys.h"
+#include "platform/qt/chord_keys.h"
 #include "platform/qt/keyboard_grab.h"
+#include "platform/qt/mnemonic_button.h"
+#include "platform/qt/mnemonics.h"
 #include "platform/qt/view.h"
 
 #include <QDialog>
@@ -19,18 +22,23 @@
 
 namespace platform::qt {
 
-// The dialog's own widgets, in layout order: the two texts close together,
-// then, further apart, the accessory view and the buttons.
+// The dialog's own widgets, in layout order: the icon beside the two texts
+// close together and, further apart, the accessory view under them; then the
+// buttons.
 class AlertDialog final : public QDialog {
   public:
     AlertDialog();
 
     QVBoxLayout column{this};
+    QHBoxLayout row;
+    QLabel icon;
+    QVBoxLayout body;
     QVBoxLayout texts;
     QLabel message;
     QDialogButtonBox buttons;
     std::unique_ptr<QWidget> informative;
-    // Held by the dialog, so that it goes with the dialog's window.
+    // Held by the dialog, so that they go with the dialog's window.
+    std::vector<std::unique_ptr<MnemonicButton>> ownButtons;
     std::optional<PlacedView> accessory;
     // How the dialog was turned down, first come: "Escape", "window closed",
     // "Cancel button". For the diagnostic of a cancel.
@@ -70,6 +78,8 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     KeyboardGrab keyboardGrab_{*dialog_};
     AnswerKeyGuard answerKeys_;
+    ChordKeyFilter chordKeys_;
+    Mnemonics mnemonics_;
     QString informativeText_;
     std::vector<QPushButton*> buttons_;
     std::weak_ptr<View> firstResponder_;

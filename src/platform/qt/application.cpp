@@ -34,6 +34,9 @@ QtApplication::QtApplication() : application_(arguments_.argc, arguments_.argv) 
     // The window's Wayland app id, and on X11 its class, name the desktop
     // entry, tamsel-askpass.desktop, which gives it a name and an icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsel-askpass"));
+    // The prompt speaks for Tamsel: its name titles the window, in every
+    // language, as a Mac shows the application's name above its alert.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tamsel"));
     // The portal has long answered by now when it runs; one that does not
     // answer at once costs no more than this wait, and the look stays light.
     const DesktopAppearance appearance = desktopAppearance(std::chrono::milliseconds(2));
