@@ -1,5 +1,6 @@
 #include "platform/qt/alert.h"
 
+#include "platform/qt/alert_accessibility.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
 
@@ -86,6 +87,7 @@ std::shared_ptr<Window> QtAlert::window() {
 
 ModalResponse QtAlert::runModal() {
     fitTexts();
+    describeAlert(*dialog_, informativeText_);
     if (const auto view = firstResponder_.lock()) {
         widgetOf(view).setFocus(Qt::OtherFocusReason);
     }
@@ -129,6 +131,7 @@ namespace platform {
 
 std::shared_ptr<Alert> Alert::init() {
     qt::ensureApplication();
+    qt::tellAlertsModal();
     return std::make_shared<qt::QtAlert>();
 }
 
