@@ -25,6 +25,7 @@ tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
+tamsel_e2e_tests(test_screen_reader Structure OrcaSpeaks RevealToggle)
 
 # The installed desktop entry is valid.
 find_program(TAMSEL_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
