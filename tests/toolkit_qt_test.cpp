@@ -580,9 +580,10 @@ void PrintTo(const CapsLockCase& capsCase, std::ostream* out) {
     *out << capsCase.name;
 }
 
+// The show-password toggle takes the focus; the sign never does.
 QToolButton* visibleSign(QLineEdit& field) {
     for (QToolButton* sign : field.findChildren<QToolButton*>()) {
-        if (sign->isVisible()) {
+        if (sign->isVisible() && sign->focusPolicy() == Qt::NoFocus) {
             return sign;
         }
     }
@@ -833,10 +834,231 @@ INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon, testing::Bool(), [](const auto& i
     return std::string(info.param ? "ThemeHasIt" : "ThemeLacksIt");
 });
 
+// --- The show-password toggle -----------------------------------------------------------------
+
+// The field's button that takes the focus: the toggle; a failure when there is none.
+QToolButton* revealToggle(QLineEdit& field) {
+    for (QToolButton* button : field.findChildren<QToolButton*>()) {
+        if (button->focusPolicy() != Qt::NoFocus) {
+            return button;
+        }
+    }
+    ADD_FAILURE() << "the field has no show-password toggle";
+    static QToolButton none;
+    return &none;
+}
+
+// The field as it looks without the keyboard focus (so without a blinking cursor).
+QImage looks(QDialog& dialog, QLineEdit& field) {
+    buttonNamed(dialog, "[OK]")->setFocus();
+    return field.grab().toImage();
+}
+
+// Every way the field's text could leave it besides the pixels, as far as
+// Qt tells: these must not change when the text shows.
+struct Channels {
+    QLineEdit::EchoMode echo;
+    bool drag;
+    bool undo;
+    bool inputMethod;
+    Qt::InputMethodHints hints;
+    bool passwordState;
+    QString accessibleValue;
+    QString accessibleText;
+    bool operator==(const Channels&) const = default;
+};
+
+Channels channels(QLineEdit& field) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&field);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    return {field.echoMode(),
+            field.dragEnabled(),
+            field.isUndoAvailable(),
+            field.testAttribute(Qt::WA_InputMethodEnabled),
+            field.inputMethodHints(),
+            bool(accessible->state().passwordEdit),
+            accessible->text(QAccessible::Value),
+            text->text(0, text->characterCount())};
+}
+
+TEST_F(QtDialog, TheToggleChangesThePixelsAndNothingElse) {
+    const QString typed = "Wide lil";
+    const auto answer = runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        QToolButton* toggle = revealToggle(field);
+        type(field, typed);
+        const Channels masked = channels(field);
+        const QImage maskedLooks = looks(dialog, field);
+        EXPECT_EQ(accessibleName(toggle), "[Show password]");
+
+        toggle->click();
+        EXPECT_EQ(accessibleName(toggle), "[Hide password]");
+        EXPECT_NE(looks(dialog, field), maskedLooks);
+        EXPECT_EQ(channels(field), masked);
+        EXPECT_TRUE(masked.accessibleText.isEmpty());
+        EXPECT_FALSE(masked.accessibleValue.contains(u'W'));
+        // Selecting and copying give the clipboard nothing; cutting only
+        // deletes, as in any password field.
+        field.setFocus();
+        QApplication::clipboard()->setText("held before");
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(field.text(), typed);
+        QTest::keyClick(&field, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(field.text(), "");
+        EXPECT_EQ(QApplication::clipboard()->text(), "held before");
+        type(field, typed);
+        EXPECT_EQ(channels(field), masked);
+
+        toggle->click();
+        EXPECT_EQ(accessibleName(toggle), "[Show password]");
+        QTest::keyClick(&field, Qt::Key_End);
+        EXPECT_EQ(looks(dialog, field), maskedLooks);
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, typed.toStdString());
+}
+
+TEST_F(QtDialog, TheShownPixelsAreTheTypedText) {
+    std::vector<QImage> masked;
+    std::vector<QImage> shown;
+    for (const QString typed : {"WWWW", "iiii"}) {
+        runPrompt(explanation, false, [&](QDialog& dialog) {
+            QLineEdit& field = passwordField(dialog);
+            type(field, typed);
+            masked.push_back(looks(dialog, field));
+            revealToggle(field)->click();
+            shown.push_back(looks(dialog, field));
+        });
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(masked[0], masked[1]);
+    EXPECT_NE(shown[0], shown[1]);
+}
+
+TEST_F(QtDialog, TheToggleIsReachedByTabAndPressedBySpace) {
+    const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        QToolButton* toggle = revealToggle(field);
+        type(field, "ab");
+        QTest::keyClick(&field, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), toggle);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        EXPECT_EQ(accessibleName(toggle), "[Hide password]");
+        QTest::keyClick(toggle, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        QTest::keyClick(&field, Qt::Key_End);
+        type(field, "c");
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, "abc");
+}
+
+TEST_F(QtDialog, EveryDialogStartsWithThePasswordHidden) {
+    for (int run = 0; run < 2; ++run) {
+        runPrompt(explanation, false, [](QDialog& dialog) {
+            QToolButton* toggle = revealToggle(passwordField(dialog));
+            EXPECT_EQ(accessibleName(toggle), "[Show password]");
+            toggle->click();
+        });
+    }
+}
+
+TEST_F(QtDialog, TheCapsLockSignShowsBesideTheToggle) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        revealToggle(field)->click();
+        sendKeys(field, {{QEvent::KeyPress, Qt::Key_A, lockMask}});
+        QToolButton* sign = visibleSign(field);
+        ASSERT_NE(sign, nullptr);
+        const QRect toggle = revealToggle(field)->geometry();
+        EXPECT_TRUE(field.rect().contains(toggle));
+        EXPECT_TRUE(field.rect().contains(sign->geometry()));
+        // The toggle keeps the trailing end.
+        EXPECT_LE(sign->geometry().right(), toggle.left());
+    });
+}
+
+// --- What screen readers are told ----------------------------------------------------------------
+
+// The named parts under the dialog, in the order a screen reader meets them.
+std::vector<AccessibleNode> namedParts(QDialog& dialog) {
+    std::vector<AccessibleNode> nodes;
+    collectAccessible(QAccessible::queryAccessibleInterface(&dialog), nodes);
+    std::erase_if(nodes, [](const AccessibleNode& node) { return node.name.isEmpty(); });
+    return nodes;
+}
+
+TEST_F(QtDialog, ScreenReadersMeetThePartsInTheOrderTheyShow) {
+    runPrompt(explanation, true, [](QDialog& dialog) {
+        const std::vector<AccessibleNode> expected = {
+            {QAccessible::StaticText, QString::fromStdString(title), false},
+            {QAccessible::StaticText, QString::fromStdString(explanation), false},
+            {QAccessible::EditableText, "[Password]", true},
+            {QAccessible::PushButton, "[Show password]", false},
+            {QAccessible::StaticText, QString::fromStdString(hint), false},
+            {QAccessible::PushButton, "[OK]", false},
+            {QAccessible::PushButton, "[Cancel]", false},
+        };
+        EXPECT_EQ(namedParts(dialog), expected);
+    });
+}
+
+struct DescriptionCase {
+    const char* name;
+    std::string text;
+    bool withHint;
+    // What the dialog and the field are described by.
+    std::string dialogDescription;
+    std::string fieldDescription;
+};
+
+void PrintTo(const DescriptionCase& descriptionCase, std::ostream* out) {
+    *out << descriptionCase.name;
+}
+
+using QtDialogDescriptions = QtDialogCases<DescriptionCase>;
+
+TEST_P(QtDialogDescriptions, TellTheExplanationWithTheDialogAndTheField) {
+    const auto& descriptionCase = GetParam();
+    runPrompt(descriptionCase.text, descriptionCase.withHint, [&](QDialog& dialog) {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
+        EXPECT_EQ(window->role(), QAccessible::Dialog);
+        EXPECT_TRUE(window->state().modal);
+        EXPECT_EQ(window->text(QAccessible::Name).toStdString(), title);
+        EXPECT_EQ(window->text(QAccessible::Description).toStdString(),
+                  descriptionCase.dialogDescription);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&passwordField(dialog));
+        EXPECT_EQ(field->text(QAccessible::Name), "[Password]");
+        EXPECT_EQ(field->text(QAccessible::Description).toStdString(),
+                  descriptionCase.fieldDescription);
+        if (auto* view = dialog.findChild<QPlainTextEdit*>()) {
+            EXPECT_EQ(accessibleName(view).toStdString(), title);
+        }
+    });
+}
+
+const std::string longText = repeated("The quick brown fox jumps over the lazy dog. ", 40);
+// A long text is told up to its last word within 1000 characters.
+const std::string longTextTold = longText.substr(0, longText.rfind(' ', 1000)) + "\u2026";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QtDialogDescriptions,
+    testing::Values(
+        // A label in the dialog is read with it.
+        DescriptionCase{"Short", explanation, false, "", explanation},
+        DescriptionCase{"ShortWithHint", explanation, true, "", explanation + "\n" + hint},
+        DescriptionCase{"Long", longText, false, longTextTold, longTextTold},
+        DescriptionCase{"LongWithHint", longText, true, longTextTold, longTextTold + "\n" + hint},
+        DescriptionCase{"LongWithoutSpaces", repeated("x", 3000), false,
+                        repeated("x", 1000) + "\u2026", repeated("x", 1000) + "\u2026"},
+        DescriptionCase{"Empty", "", true, "", hint}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Every text the program looks up is in both tables ----------------------------------------
 
-// The keys of every lookup: the six messages, and the dialog with its hint
-// and the Caps Lock sign showing.
+// The keys of every lookup: the six messages, and the dialog with its hint,
+// the Caps Lock sign showing and the password shown.
 std::set<std::string> keysLookedUp() {
     for (const PromptAction action :
          {PromptAction::update, PromptAction::uninstall, PromptAction::adopt, PromptAction::trash,
@@ -846,6 +1068,7 @@ std::set<std::string> keysLookedUp() {
     runPrompt(explanation, true, [](QDialog& dialog) {
         sendKeys(passwordField(dialog), {{QEvent::KeyPress, Qt::Key_A, lockMask}});
         EXPECT_NE(visibleSign(passwordField(dialog)), nullptr);
+        revealToggle(passwordField(dialog))->click();
     });
     std::set<std::string> keys;
     const std::string prefix = "localizedText(";
@@ -859,7 +1082,7 @@ std::set<std::string> keysLookedUp() {
 
 TEST_F(QtDialog, EveryKeyLookedUpIsInBothTables) {
     const std::set<std::string> keys = keysLookedUp();
-    ASSERT_EQ(keys.size(), 12u);
+    ASSERT_EQ(keys.size(), 14u);
     for (const std::string language : {"en", "nl"}) {
         const auto folder = Bundle::mainBundle().pathForResource(language, "lproj");
         ASSERT_TRUE(folder) << language;

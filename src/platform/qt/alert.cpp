@@ -1,6 +1,7 @@
 #include "platform/qt/alert.h"
 
 #include "platform/qt/alert_icon.h"
+#include "platform/qt/alert_accessibility.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
 #include "platform/outcome.h"
@@ -124,6 +125,7 @@ ModalResponse QtAlert::runModal() {
     response_.reset();
     dialog_->endedBy = nullptr;
     fitTexts();
+    describeAlert(*dialog_, informativeText_);
     if (const auto view = firstResponder_.lock()) {
         widgetOf(view).setFocus(Qt::OtherFocusReason);
     }
@@ -194,6 +196,7 @@ namespace platform {
 
 std::shared_ptr<Alert> Alert::init() {
     qt::ensureApplication();
+    qt::tellAlertsModal();
     return std::make_shared<qt::QtAlert>();
 }
 

@@ -1,8 +1,9 @@
 // The password field: one line that hides what is typed, with the Caps Lock
-// sign.
+// sign and the show-password toggle.
 #pragma once
 
 #include "platform/qt/caps_lock.h"
+#include "platform/qt/password_reveal.h"
 #include "platform/qt/view.h"
 
 #include <QLineEdit>
@@ -35,6 +36,7 @@ class QtSecureTextField final : public SecureTextField, public QtView {
     SingleLineValidator singleLine_;
     std::unique_ptr<QLineEdit> field_ = std::make_unique<QLineEdit>();
     CapsLockIndicator capsLock_{*field_};
+    PasswordReveal reveal_{*field_};
 };
 
 } // namespace platform::qt

@@ -1,0 +1,20 @@
+// What screen readers are told of the alert beyond what Qt tells of its
+// widgets: that it is modal, what it is about, and its parts in the order
+// they show.
+#pragma once
+
+#include "platform/qt/alert.h"
+
+namespace platform::qt {
+
+// From this call on, the alerts' windows say that they are modal.
+void tellAlertsModal();
+
+// Describes each field in the alert's accessory view by the informative text
+// (the start of a long one) and the labels beside it; when that text is in a
+// scrolling view, describes the alert by it too and names the view by the
+// message; and puts the buttons last among the dialog's parts, where they
+// show.
+void describeAlert(AlertDialog& dialog, const QString& informativeText);
+
+} // namespace platform::qt
