@@ -1,0 +1,183 @@
+"""The conditions the programs run in: a desktop and a system bus each.
+
+Conditions (--conditions; the default is the first three):
+
+  desktop           What an X11 desktop session gives an application: Xvfb
+                    (1280x800x24) with the window manager openbox; a private
+                    session bus on which at-spi-bus-launcher runs as the
+                    session's autostart entry starts it (--launch-immediately,
+                    with DISPLAY), so the accessibility bus is up, its address
+                    is on the root window (AT_SPI_BUS) and the registry
+                    daemon runs: Qt's and GTK's bridges connect to it on
+                    their own, with no toolkit-specific switch; a desktop's
+                    fonts (fonts-noto-core and fonts-noto-cjk besides DejaVu
+                    and URW); a private system bus with no fingerprint
+                    service on it.
+  reader-running    desktop, and on the system bus fprintd running with
+                    libfprint's virtual reader and one enrolled finger of the
+                    user running the programs (and polkitd, which fprintd
+                    asks), from the end-to-end tests' fingerprint rig; it
+                    runs as root only (fprintd lists prints only for root
+                    outside a login session), so both reader conditions are
+                    skipped for other users.
+  reader-activated  desktop, and fprintd with that reader not running before
+                    each run: the bus starts it on demand (bus activation),
+                    as after fprintd's idle exit.
+  bus-silent        desktop, with a system bus that takes the connection and
+                    never answers: the fingerprint question has to give up.
+  bare              The former conditions: no accessibility bus, the Noto
+                    fonts hidden from fontconfig (a configuration file of our
+                    own that includes the system's and rejects them), the
+                    empty system bus.
+
+Every condition has a throw-away HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR,
+LANG=C.UTF-8 and no XDG_CURRENT_DESKTOP, so no toolkit loads a desktop's
+platform theme.  Without a window manager (--wm none) only a program that sets
+the focus or grabs the keyboard itself becomes ready: zenity and
+lxqt-openssh-askpass never do.
+
+"""
+
+from dataclasses import dataclass, field
+
+from desktop import Desktop
+from measure import Results
+from support import e2e_module, fingerprint_rig, stop, start_with_address
+
+CONDITIONS = ("desktop", "reader-running", "reader-activated", "bus-silent", "bare")
+DEFAULT_CONDITIONS = CONDITIONS[:3]
+READERS = ("reader-running", "reader-activated")
+# What the fingerprint rig runs.
+READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
+
+
+class EmptySystemBus:
+    """A stand-in system bus with no services on it, as on a desktop without a
+    fingerprint reader: a query there is answered at once."""
+
+    def __init__(self, directory):
+        directory.mkdir()
+        config = directory / "system-bus.conf"
+        config.write_text(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={directory}/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.daemon, self.address = start_with_address(
+            ["dbus-daemon", "--config-file", str(config), "--nofork", "--print-address"],
+            {"PATH": "/usr/bin:/bin"})
+        if not self.address:
+            raise RuntimeError("the system bus did not start")
+
+    def before_run(self):
+        pass
+
+    def close(self):
+        stop(self.daemon)
+
+
+class SilentSystemBus:
+    """A system bus that takes every connection and never answers, as a hung
+    bus daemon does (the end-to-end tests' SilentBus)."""
+
+    def __init__(self, directory):
+        directory.mkdir()
+        self.bus = e2e_module("silent_bus").SilentBus(directory / "system_bus_socket")
+        self.address = self.bus.address
+
+    def before_run(self):
+        pass
+
+    def close(self):
+        self.bus.close()
+
+
+class ReaderSystemBus:
+    """A private system bus with fprintd and polkitd on it, fprintd's virtual
+    reader holding one enrolled finger of the user running the programs.
+    running: fprintd runs throughout; otherwise it is stopped before every
+    run, so that the bus starts it on demand."""
+
+    def __init__(self, running):
+        self.running = running
+        self.rig = fingerprint_rig()()
+        try:
+            self.rig.enroll()
+            self.before_run()
+        except BaseException:
+            self.rig.close()
+            raise
+        self.address = self.rig.address
+
+    def before_run(self):
+        if self.running:
+            self.rig.start_daemon()
+        else:
+            self.rig.stop_daemon()
+
+    def close(self):
+        self.rig.close()
+
+
+@dataclass
+class Condition:
+    name: str
+    title: str
+    desktop: Desktop
+    system_bus: object  # address, before_run(), close()
+    results: list = field(default_factory=list)
+
+    def env(self, program):
+        return {**self.desktop.env, "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus.address, **program.env}
+
+
+TITLES = {
+    "desktop": "desktop, no fingerprint reader",
+    "reader-running": "desktop, fprintd running with a virtual reader and one enrolled finger",
+    "reader-activated": "desktop, fprintd with that reader not running (started by bus activation)",
+    "bus-silent": "desktop, a system bus that takes the connection and never answers",
+    "bare": "bare: no accessibility bus, no Noto fonts, an empty system bus",
+}
+
+
+class Bench:
+    """The desktops and system buses of the chosen conditions; close() stops them all."""
+
+    def __init__(self, names, programs, options):
+        self.desktops, self.buses, self.conditions = {}, [], []
+        try:
+            for name in names:
+                kind = "bare" if name == "bare" else "desktop"
+                if kind not in self.desktops:
+                    self.desktops[kind] = Desktop(kind, options.wm, accessibility=kind == "desktop",
+                                                  desktop_fonts=kind == "desktop")
+                desktop = self.desktops[kind]
+                if name in READERS:
+                    bus = ReaderSystemBus(running=name == "reader-running")
+                elif name == "bus-silent":
+                    bus = SilentSystemBus(desktop.dir / name)
+                else:
+                    bus = EmptySystemBus(desktop.dir / name)
+                self.buses.append(bus)
+                self.conditions.append(Condition(name, TITLES[name], desktop, bus,
+                                                 [Results(p) for p in programs]))
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        for bus in reversed(self.buses):
+            bus.close()
+        for desktop in self.desktops.values():
+            desktop.close()
+
+
