@@ -1,6 +1,6 @@
 """The conditions the programs run in: a desktop and a system bus each.
 
-Conditions (--conditions; the default is the first three):
+Conditions (--conditions; the default is all but the last two):
 
   desktop           What an X11 desktop session gives an application: Xvfb
                     (1280x800x24) with the window manager openbox; a private
@@ -13,6 +13,16 @@ Conditions (--conditions; the default is the first three):
                     fonts (fonts-noto-core and fonts-noto-cjk besides DejaVu
                     and URW); a private system bus with no fingerprint
                     service on it.
+  gnome             desktop, in a GNOME session (sessions.py): Qt loads its
+                    GTK 3 platform theme.
+  kde               desktop, in a Plasma 5 session with Breeze Dark's
+                    kdeglobals (sessions.py).
+  wayland           desktop's buses and fonts, and the programs on weston
+                    nested in its X server, with a seat (sessions.py);
+                    typing-ready is the keyboard focus on the program's
+                    window.  x11-ssh-askpass speaks X11 only and is not run
+                    there; lxqt-openssh-askpass runs on Qt 5's Wayland
+                    platform (qtwayland5).
   reader-running    desktop, and on the system bus fprintd running with
                     libfprint's virtual reader and one enrolled finger of the
                     user running the programs (and polkitd, which fprintd
@@ -30,9 +40,9 @@ Conditions (--conditions; the default is the first three):
                     own that includes the system's and rejects them), the
                     empty system bus.
 
-Every condition has a throw-away HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR,
-LANG=C.UTF-8 and no XDG_CURRENT_DESKTOP, so no toolkit loads a desktop's
-platform theme.  Without a window manager (--wm none) only a program that sets
+Every condition has a throw-away HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+and LANG=C.UTF-8; only gnome and kde have an XDG_CURRENT_DESKTOP, so in the
+others no toolkit loads a desktop's platform theme.  Without a window manager (--wm none) only a program that sets
 the focus or grabs the keyboard itself becomes ready: zenity and
 lxqt-openssh-askpass never do.
 
@@ -42,13 +52,22 @@ from dataclasses import dataclass, field
 
 from desktop import Desktop
 from measure import Results
+from sessions import GNOME_SESSION, kde_session
 from support import e2e_module, fingerprint_rig, stop, start_with_address
 
-CONDITIONS = ("desktop", "reader-running", "reader-activated", "bus-silent", "bare")
-DEFAULT_CONDITIONS = CONDITIONS[:3]
+CONDITIONS = ("desktop", "gnome", "kde", "wayland", "reader-running", "reader-activated",
+              "bus-silent", "bare")
+DEFAULT_CONDITIONS = CONDITIONS[:-2]
 READERS = ("reader-running", "reader-activated")
 # What the fingerprint rig runs.
 READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
+# What a condition needs besides the desktop's packages.
+PACKAGES = {
+    "gnome": ("qt6-gtk-platformtheme",),
+    "wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
+    "reader-running": READER_PACKAGES,
+    "reader-activated": READER_PACKAGES,
+}
 
 
 class EmptySystemBus:
@@ -135,13 +154,19 @@ class Condition:
     desktop: Desktop
     system_bus: object  # address, before_run(), close()
     results: list = field(default_factory=list)
+    session: dict = field(default_factory=dict)  # what the desktop's session adds
+    not_run: list = field(default_factory=list)  # programs that cannot run here
 
     def env(self, program):
-        return {**self.desktop.env, "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus.address, **program.env}
+        return {**self.desktop.program_env, "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus.address,
+                **self.session, **program.env}
 
 
 TITLES = {
     "desktop": "desktop, no fingerprint reader",
+    "gnome": "GNOME session on X11 (XDG_CURRENT_DESKTOP=GNOME, Qt's GTK 3 theme installed)",
+    "kde": "KDE Plasma 5 session on X11, Breeze Dark kdeglobals",
+    "wayland": "Wayland: weston nested in Xvfb, typing-ready at the keyboard focus",
     "reader-running": "desktop, fprintd running with a virtual reader and one enrolled finger",
     "reader-activated": "desktop, fprintd with that reader not running (started by bus activation)",
     "bus-silent": "desktop, a system bus that takes the connection and never answers",
@@ -156,23 +181,29 @@ class Bench:
         self.desktops, self.buses, self.conditions = {}, [], []
         try:
             for name in names:
-                kind = "bare" if name == "bare" else "desktop"
-                if kind not in self.desktops:
-                    self.desktops[kind] = Desktop(kind, options.wm, accessibility=kind == "desktop",
-                                                  desktop_fonts=kind == "desktop")
-                desktop = self.desktops[kind]
-                if name in READERS:
-                    bus = ReaderSystemBus(running=name == "reader-running")
-                elif name == "bus-silent":
-                    bus = SilentSystemBus(desktop.dir / name)
-                else:
-                    bus = EmptySystemBus(desktop.dir / name)
-                self.buses.append(bus)
-                self.conditions.append(Condition(name, TITLES[name], desktop, bus,
-                                                 [Results(p) for p in programs]))
+                self.conditions.append(self.condition(name, programs, options))
         except BaseException:
             self.close()
             raise
+
+    def condition(self, name, programs, options):
+        kind = name if name in ("bare", "wayland") else "desktop"
+        if kind not in self.desktops:
+            self.desktops[kind] = Desktop(kind, options.wm, accessibility=kind != "bare",
+                                          desktop_fonts=kind != "bare", wayland=kind == "wayland")
+        desktop = self.desktops[kind]
+        if name in READERS:
+            bus = ReaderSystemBus(running=name == "reader-running")
+        elif name == "bus-silent":
+            bus = SilentSystemBus(desktop.dir / name)
+        else:
+            bus = EmptySystemBus(desktop.dir / name)
+        self.buses.append(bus)
+        session = {"gnome": lambda: GNOME_SESSION,
+                   "kde": lambda: kde_session(desktop.dir / "kde-config")}.get(name, dict)()
+        runs_here = [p for p in programs if p.wayland or not desktop.weston]
+        return Condition(name, TITLES[name], desktop, bus, [Results(p) for p in runs_here],
+                         session, [p for p in programs if p not in runs_here])
 
     def close(self):
         for bus in reversed(self.buses):

@@ -1,5 +1,6 @@
 """A private X11 desktop: Xvfb, a window manager, a session bus and, for a
-desktop, the accessibility bus on it and a desktop's fonts."""
+desktop, the accessibility bus on it and a desktop's fonts; for Wayland,
+weston nested in it."""
 
 import os
 import shutil
@@ -8,7 +9,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-from monitor import Monitor
+from monitor import Monitor, WaylandMonitor
+from sessions import Weston
 from support import dbus_call, start_with_address, stop, wait_until
 
 # Where the desktop's fonts are, to hide them in the bare condition.
@@ -29,14 +31,21 @@ def has_root_property(display_name, name):
 
 class Desktop:
     """Xvfb, a window manager, a session bus and, for a desktop, the
-    accessibility bus on it; all ours, stopped by close()."""
+    accessibility bus on it, and weston for Wayland; all ours, stopped by
+    close(). program_env is what the programs run with."""
 
-    def __init__(self, name, wm, accessibility, desktop_fonts):
+    def __init__(self, name, wm, accessibility, desktop_fonts, wayland=False):
         self.name = name
         self.children = []
+        self.weston = None
         self.dir = Path(tempfile.mkdtemp(prefix=f"tamsel-bench-{name}-"))
         try:
             self.start(wm, accessibility, desktop_fonts)
+            self.program_env = self.env
+            if wayland:
+                self.weston = Weston(self)
+                self.program_env = self.weston.env
+                self.monitor = WaylandMonitor(self.monitor, self.weston)
         except BaseException:
             self.close()
             raise

@@ -66,6 +66,7 @@ class Sample:
     ready_ms: float = None
     exit_ms: float = None
     peak_kib: int = None
+    dirty_kib: int = None
     how: str = None
     failure: str = ""
 
@@ -96,6 +97,18 @@ class Results:
 
 def wait_readable(fd, seconds):
     return bool(select.select([fd], [], [], max(seconds, 0))[0])
+
+
+def dirty_kib(pid):
+    """The Private_Dirty of all a running process's mappings, in KiB, or None."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Private_Dirty:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
 
 
 def peak_kib(pid):
@@ -150,6 +163,7 @@ def run_once(program, condition, options, warm_up=None):
                     if warm_up is not None:
                         warm_up.accessible = child.pid in condition.desktop.accessible_pids()
                     sample.peak_kib = peak_kib(child.pid)
+                    sample.dirty_kib = dirty_kib(child.pid)
                     returned = time.perf_counter_ns()
                     monitor.press_return()
                     if wait_readable(pidfd, deadline - time.monotonic()):
@@ -196,7 +210,7 @@ def measure(bench, options):
                 elif options.verbose:
                     say(f"run {run} {result.program.name} ({condition.name}): ready "
                         f"{sample.ready_ms:.1f} ms ({sample.how}), exit {sample.exit_ms:.2f} ms, "
-                        f"peak {sample.peak_kib} KiB")
+                        f"peak {sample.peak_kib} KiB, dirty private {sample.dirty_kib} KiB")
                 time.sleep(0.1)
 
 

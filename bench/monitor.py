@@ -1,6 +1,9 @@
-"""The X client that watches, from outside, when a program's password field
-can take typing, and types into it with XTEST."""
+"""What watches, from outside, when a program's password field can take
+typing, and types into it with XTEST: an X client of the desktop's X server
+and, on Wayland, a reader of weston's protocol log beside it."""
 
+import os
+import re
 import sys
 import time
 
@@ -120,3 +123,54 @@ class Monitor:
             self.display.next_event()
 
 
+
+class WaylandMonitor:
+    """Watches a nested weston's protocol log for the keyboard focus on a
+    program's window, and types through the X server that weston is a window
+    of. weston names clients by address, not by process: the program's is
+    the client that makes an application window (an xdg toplevel) in the
+    run's part of the log, one program running at a time."""
+
+    TOPLEVEL = re.compile(rb"client (\w+) rq xdg_surface@\d+\.get_toplevel\(")
+
+    def __init__(self, x_monitor, weston):
+        self.x = x_monitor
+        self.display = x_monitor.display
+        self.weston = weston
+        self.log = open(weston.log, "rb")
+        self.forget()
+
+    def forget(self):
+        self.x.forget()
+        # weston's window is the only one that takes keys; a program's own
+        # X window (one that cannot run on Wayland) would have taken it.
+        self.display.set_input_focus(self.weston.window, self.x.X.RevertToParent, self.x.X.CurrentTime)
+        self.display.sync()
+        self.log.seek(0, os.SEEK_END)
+        self.unread = b""
+        self.client = None
+
+    def ready(self, pid):
+        """Says "keyboard focus" once the program's window has it."""
+        self.unread += self.log.read()
+        *lines, self.unread = self.unread.split(b"\n")
+        for line in lines:
+            if self.client is None:
+                toplevel = self.TOPLEVEL.search(line)
+                if toplevel:
+                    self.client = b"client " + toplevel.group(1) + b" ev wl_keyboard@"
+            elif self.client in line and b".enter(" in line:
+                return "keyboard focus"
+        return None
+
+    def type_text(self, text):
+        self.x.type_text(text)
+
+    def tap_shift(self):
+        self.x.tap_shift()
+
+    def press_return(self):
+        self.x.press_return()
+
+    def close(self):
+        self.log.close()

@@ -15,6 +15,7 @@ class Program:
     package: str = ""
     env: dict = field(default_factory=dict)
     silent: bool = False  # promises never to write to standard error
+    wayland: bool = True  # runs natively on Wayland
 
     @property
     def path(self):
@@ -24,7 +25,8 @@ class Program:
 def peers():
     return [
         Program("gnome-ssh-askpass", ["/usr/lib/openssh/gnome-ssh-askpass", PROMPT], "ssh-askpass-gnome"),
-        Program("x11-ssh-askpass", [x11_ssh_askpass_path(), PROMPT], "ssh-askpass"),
+        Program("x11-ssh-askpass", [x11_ssh_askpass_path(), PROMPT], "ssh-askpass",
+                wayland=False),
         Program("lxqt-openssh-askpass", ["/usr/bin/lxqt-openssh-askpass", PROMPT], "lxqt-openssh-askpass"),
         Program("zenity --password", ["/usr/bin/zenity", "--password", "--title", PROMPT], "zenity"),
     ]

@@ -1,4 +1,11 @@
-"""How busy the machine was, and the tables printed at the end."""
+"""The tables printed at the end, the goals beside them, and how busy the
+machine was.
+
+For each condition: a table of every program's medians, and tamsel-askpass's
+figures divided by the references' (a --baseline build, gnome-ssh-askpass,
+x11-ssh-askpass).  Then all conditions in one table, a row block each, and
+tamsel-askpass's figures against its goals, as ratios within the same run.
+"""
 
 import os
 
@@ -6,6 +13,18 @@ from peers import BASELINE
 
 # What every ratio is taken to.
 REFERENCES = (BASELINE, "gnome-ssh-askpass", "x11-ssh-askpass")
+# The figures, by attribute of a sample, and their units.
+FIGURES = (("ready_ms", "typing-ready (ms)", 1, 1), ("exit_ms", "Return → exit (ms)", 2, 1),
+           ("peak_kib", "peak memory (MiB)", 1, 1024), ("dirty_kib", "dirty private (MiB)", 1, 1024))
+# tamsel-askpass's goals: (heading, attribute, reference or None for an
+# absolute figure, bound, unit)
+GOALS = (
+    ("typing-ready ÷ gnome-ssh-askpass", "ready_ms", "gnome-ssh-askpass", 0.60, "×"),
+    ("typing-ready ÷ x11-ssh-askpass", "ready_ms", "x11-ssh-askpass", 4.0, "×"),
+    ("peak memory", "peak_kib", None, 32, " MiB"),
+    ("dirty private ÷ gnome-ssh-askpass", "dirty_kib", "gnome-ssh-askpass", 0.60, "×"),
+    ("Return → exit", "exit_ms", None, 5.0, " ms"),
+)
 
 
 def ratio(mine, theirs):
@@ -22,32 +41,78 @@ def spread(pair):
     return "–" if pair is None else f"{pair[0]:.1f}–{pair[1]:.1f}"
 
 
+def figure(result, attribute):
+    for name, _, digits, scale in FIGURES:
+        if name == attribute:
+            value = result.median(attribute)
+            return number(None if value is None else value / scale, digits)
+    raise KeyError(attribute)
+
+
 ACCESSIBLE = {True: "connected", False: "not connected", None: "–"}
+
+
+def not_run(condition):
+    names = ", ".join(p.name for p in condition.not_run)
+    return ["", f"Not run here (X11 only): {names}."] if names else []
 
 
 def table(condition, runs):
     results = condition.results
     lines = [
         "| program | typing-ready (ms) | middle half (ms) | Return → exit (ms) | peak memory (MiB) | "
-        "accessibility bus | good runs |",
-        "|---|---:|---:|---:|---:|---|---:|",
+        "dirty private (MiB) | accessibility bus | good runs |",
+        "|---|---:|---:|---:|---:|---:|---|---:|",
     ]
     for result in results:
-        peak = result.median("peak_kib")
-        lines.append(f"| {result.program.name} | {number(result.median('ready_ms'))} | "
-                     f"{spread(result.middle_half('ready_ms'))} | {number(result.median('exit_ms'), 2)} | "
-                     f"{number(None if peak is None else peak / 1024)} | "
+        lines.append(f"| {result.program.name} | {figure(result, 'ready_ms')} | "
+                     f"{spread(result.middle_half('ready_ms'))} | {figure(result, 'exit_ms')} | "
+                     f"{figure(result, 'peak_kib')} | {figure(result, 'dirty_kib')} | "
                      f"{ACCESSIBLE[result.accessible] if condition.desktop.accessibility_bus else 'none'} | "
                      f"{len(result.good())}/{runs} |")
+    lines += not_run(condition)
     mine = results[0]
     references = [r for r in results if r.program.name in REFERENCES and r is not mine]
     if references:
-        lines += ["", f"| {mine.program.name} ÷ | typing-ready | Return → exit | peak memory |",
-                  "|---|---:|---:|---:|"]
+        lines += ["", f"| {mine.program.name} ÷ | typing-ready | Return → exit | peak memory | "
+                  "dirty private |", "|---|---:|---:|---:|---:|"]
         for reference in references:
-            ratios = " | ".join(ratio(mine.median(a), reference.median(a))
-                                for a in ("ready_ms", "exit_ms", "peak_kib"))
+            ratios = " | ".join(ratio(mine.median(a), reference.median(a)) for a, *_ in FIGURES)
             lines.append(f"| {reference.program.name} | {ratios} |")
+    return "\n".join(lines)
+
+
+def summary(conditions):
+    """Every condition's medians in one table, a row block per condition."""
+    lines = ["| condition | program | " + " | ".join(h for _, h, *_ in FIGURES) + " |",
+             "|---|---|" + "---:|" * len(FIGURES)]
+    for condition in conditions:
+        for index, result in enumerate(condition.results):
+            cells = " | ".join(figure(result, a) for a, *_ in FIGURES)
+            lines.append(f"| {condition.name if index == 0 else ''} | {result.program.name} | {cells} |")
+    return "\n".join(lines)
+
+
+def goal(results, attribute, reference, bound, unit):
+    scale = 1024 if attribute.endswith("kib") else 1
+    mine = results[0].median(attribute)
+    if reference is None:
+        value = None if mine is None else mine / scale
+    else:
+        theirs = next((r.median(attribute) for r in results if r.program.name == reference), None)
+        value = None if mine is None or not theirs else mine / theirs
+    if value is None:
+        return "–"
+    return f"{value:.{2 if unit == '×' else 1}f}{unit} {'met' if value <= bound else 'missed'}"
+
+
+def goals(conditions):
+    """tamsel-askpass's figures against its goals, condition by condition."""
+    heads = " | ".join(f"{h} (≤ {b:g}{u})" for h, _, _, b, u in GOALS)
+    lines = [f"| condition | {heads} |", "|---|" + "---:|" * len(GOALS)]
+    for condition in conditions:
+        cells = " | ".join(goal(condition.results, a, r, b, u) for _, a, r, b, u in GOALS)
+        lines.append(f"| {condition.name} | {cells} |")
     return "\n".join(lines)
 
 
