@@ -34,6 +34,13 @@ Measured for each run of each program:
           start-up, the typing and --settle seconds of idling).  The same
           source for every program; the pages a forked spawner carries until
           exec do not count, as they do in wait4's ru_maxrss.
+  dirty   At the same moment, Private_Dirty summed over all the process's
+          mappings (/proc/PID/smaps_rollup): its heap, stacks and the
+          libraries' data it relocated or wrote, the pages that are its own
+          alone.  Clean private pages are left out: they move with whatever
+          else maps the same libraries.  The same figure is taken per
+          mapping (/proc/PID/smaps) in the first measured run, for
+          --dirty-by-mapping.
 
 Each program has one unrecorded warm-up run per condition, at the end of which
 the accessibility bus is asked which programs are connected to it; then the
@@ -76,6 +83,7 @@ class Results:
     program: Program
     samples: list = field(default_factory=list)
     accessible: bool = None  # connected to the accessibility bus in the warm-up run
+    dirty_by_mapping: dict = field(default_factory=dict)  # in the first measured run, in KiB
 
     def good(self):
         return [s for s in self.samples if not s.failure]
@@ -99,12 +107,12 @@ def wait_readable(fd, seconds):
     return bool(select.select([fd], [], [], max(seconds, 0))[0])
 
 
-def dirty_kib(pid):
-    """The Private_Dirty of all a running process's mappings, in KiB, or None."""
+def status_kib(pid, path, name):
+    """A field in KiB of a running process's /proc file, or None."""
     try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Private_Dirty:"):
+        with open(f"/proc/{pid}/{path}") as lines:
+            for line in lines:
+                if line.startswith(name + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
@@ -112,20 +120,102 @@ def dirty_kib(pid):
 
 
 def peak_kib(pid):
-    """VmHWM of a running process, in KiB, or None."""
+    """VmHWM: the peak resident set size."""
+    return status_kib(pid, "status", "VmHWM")
+
+
+def dirty_kib(pid):
+    """Private_Dirty summed over all mappings: the pages that are the
+    process's own and written to (heap, stacks, relocated data)."""
+    return status_kib(pid, "smaps_rollup", "Private_Dirty")
+
+
+def dirty_by_mapping(pid):
+    """Private_Dirty in KiB by what is mapped: a file's base name, [heap],
+    [stack], or "anonymous" (other threads' stacks, allocators' arenas)."""
+    sizes, name = {}, None
     try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                fields = line.split()
+                if not fields[0].endswith(":"):  # a mapping's first line
+                    name = os.path.basename(fields[5]) if len(fields) > 5 else "anonymous"
+                elif fields[0] == "Private_Dirty:" and int(fields[1]):
+                    sizes[name] = sizes.get(name, 0) + int(fields[1])
     except OSError:
+        return {}
+    return sizes
+
+
+def wait_ready(sample, child, pidfd, monitor, deadline, start):
+    xfd = monitor.display.fileno()
+    while True:
+        woke = time.perf_counter_ns()  # before the checks' own round trips
+        sample.how = monitor.ready(child.pid)
+        if sample.how:
+            sample.ready_ms = (woke - start) / 1e6
+            return
+        if time.monotonic() > deadline:
+            sample.failure = "no focused window or keyboard grab before the time limit"
+            return
+        readable = select.select([xfd, pidfd], [], [], 0.001)[0]
+        if pidfd in readable:
+            sample.failure = "exited before it was ready"
+            return
+
+
+def type_and_settle(sample, pidfd, monitor, options):
+    monitor.type_text(options.password)
+    exited = wait_readable(pidfd, options.settle / 2)
+    if not exited:
+        monitor.tap_shift()
+        exited = wait_readable(pidfd, options.settle / 2)
+    if exited:
+        sample.failure = "exited while the password was typed"
+
+
+def return_to_exit(sample, pidfd, monitor, deadline):
+    returned = time.perf_counter_ns()
+    monitor.press_return()
+    if wait_readable(pidfd, deadline - time.monotonic()):
+        sample.exit_ms = (time.perf_counter_ns() - returned) / 1e6
+    else:
+        sample.failure = "still running after Return, at the time limit"
+
+
+def end(child, pidfd):
+    """Kills what is left of the run's process group and reaps the program."""
+    if not wait_readable(pidfd, 0):
+        os.killpg(child.pid, signal.SIGKILL)
+    child.wait()
+    os.close(pidfd)
+    try:
+        os.killpg(child.pid, signal.SIGKILL)  # anything it left behind
+    except ProcessLookupError:
         pass
-    return None
 
 
-def run_once(program, condition, options, warm_up=None):
-    """One run; for the warm-up run, warm_up is the Results whose
-    accessibility is to be noted."""
+def check_output(sample, program, child, out, err, options):
+    out.seek(0)
+    err.seek(0)
+    printed = out.read()
+    if not sample.failure and printed != (options.password + "\n").encode():
+        sample.failure = f"printed {printed!r}, exit status {child.returncode}"
+    if not sample.failure and child.returncode != 0:
+        sample.failure = f"exit status {child.returncode}"
+    stderr = err.read().decode(errors="replace").strip()
+    if not sample.failure and program.silent and stderr:
+        sample.failure = f"wrote to standard error: {stderr[:200]!r}"
+    if options.verbose and stderr:
+        say(f"  {program.name} stderr: {stderr[:300]}")
+
+
+def run_once(program, condition, options, warm_up=None, by_mapping=None):
+    """One run; warm_up is, for the warm-up run, the Results whose
+    accessibility is to be noted; by_mapping, for the first measured run,
+    the Results whose dirty pages by mapping are (the warm-up is no good for
+    those: a program's first run in a fresh HOME can load more, as GTK 3
+    loads Mesa's software GL once)."""
     sample = Sample()
     monitor = condition.desktop.monitor
     monitor.forget()
@@ -136,61 +226,21 @@ def run_once(program, condition, options, warm_up=None):
                                  stdout=out, stderr=err, start_new_session=True)
         pidfd = os.pidfd_open(child.pid)
         deadline = time.monotonic() + options.timeout
-        xfd = monitor.display.fileno()
         try:
-            while True:
-                woke = time.perf_counter_ns()  # before the checks' own round trips
-                sample.how = monitor.ready(child.pid)
-                if sample.how:
-                    sample.ready_ms = (woke - start) / 1e6
-                    break
-                if time.monotonic() > deadline:
-                    sample.failure = "no focused window or keyboard grab before the time limit"
-                    break
-                readable = select.select([xfd, pidfd], [], [], 0.001)[0]
-                if pidfd in readable:
-                    sample.failure = "exited before it was ready"
-                    break
-            if sample.ready_ms is not None:
-                monitor.type_text(options.password)
-                exited = wait_readable(pidfd, options.settle / 2)
-                if not exited:
-                    monitor.tap_shift()
-                    exited = wait_readable(pidfd, options.settle / 2)
-                if exited:
-                    sample.failure = "exited while the password was typed"
-                else:
-                    if warm_up is not None:
-                        warm_up.accessible = child.pid in condition.desktop.accessible_pids()
-                    sample.peak_kib = peak_kib(child.pid)
-                    sample.dirty_kib = dirty_kib(child.pid)
-                    returned = time.perf_counter_ns()
-                    monitor.press_return()
-                    if wait_readable(pidfd, deadline - time.monotonic()):
-                        sample.exit_ms = (time.perf_counter_ns() - returned) / 1e6
-                    else:
-                        sample.failure = "still running after Return, at the time limit"
+            wait_ready(sample, child, pidfd, monitor, deadline, start)
+            if not sample.failure:
+                type_and_settle(sample, pidfd, monitor, options)
+            if not sample.failure:
+                if warm_up is not None:
+                    warm_up.accessible = child.pid in condition.desktop.accessible_pids()
+                if by_mapping is not None:
+                    by_mapping.dirty_by_mapping = dirty_by_mapping(child.pid)
+                sample.peak_kib = peak_kib(child.pid)
+                sample.dirty_kib = dirty_kib(child.pid)
+                return_to_exit(sample, pidfd, monitor, deadline)
         finally:
-            if not wait_readable(pidfd, 0):
-                os.killpg(child.pid, signal.SIGKILL)
-            child.wait()
-            os.close(pidfd)
-            try:
-                os.killpg(child.pid, signal.SIGKILL)  # anything it left behind
-            except ProcessLookupError:
-                pass
-        out.seek(0)
-        err.seek(0)
-        printed = out.read()
-        if not sample.failure and printed != (options.password + "\n").encode():
-            sample.failure = f"printed {printed!r}, exit status {child.returncode}"
-        if not sample.failure and child.returncode != 0:
-            sample.failure = f"exit status {child.returncode}"
-        stderr = err.read().decode(errors="replace").strip()
-        if not sample.failure and program.silent and stderr:
-            sample.failure = f"wrote to standard error: {stderr[:200]!r}"
-        if options.verbose and stderr:
-            say(f"  {program.name} stderr: {stderr[:300]}")
+            end(child, pidfd)
+        check_output(sample, program, child, out, err, options)
     return sample
 
 
@@ -203,7 +253,8 @@ def measure(bench, options):
     for run in range(1, options.runs + 1):
         for condition in bench.conditions:
             for result in condition.results:
-                sample = run_once(result.program, condition, options)
+                sample = run_once(result.program, condition, options,
+                                  by_mapping=result if run == 1 else None)
                 result.samples.append(sample)
                 if sample.failure:
                     say(f"run {run} of {result.program.name} ({condition.name}) failed: {sample.failure}")

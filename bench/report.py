@@ -82,6 +82,26 @@ def table(condition, runs):
     return "\n".join(lines)
 
 
+def dirty_by_mapping(condition, top=12):
+    """Where the first program's dirty private pages are, in its first
+    measured run, beside the references'; the largest top mappings, then
+    the rest."""
+    results = [condition.results[0]] + [r for r in condition.results[1:]
+                                        if r.program.name in REFERENCES]
+    sizes = [r.dirty_by_mapping for r in results]
+    if not sizes[0]:
+        return "(no figures: the first measured run failed)"
+    names = sorted(sizes[0], key=sizes[0].get, reverse=True)[:top]
+    lines = ["| mapping | " + " | ".join(f"{r.program.name} (KiB)" for r in results) + " |",
+             "|---|" + "---:|" * len(results)]
+    for name in names:
+        lines.append(f"| {name} | " + " | ".join(str(s.get(name, 0)) for s in sizes) + " |")
+    rest = [sum(v for k, v in s.items() if k not in names) for s in sizes]
+    lines.append("| everything else | " + " | ".join(map(str, rest)) + " |")
+    lines.append("| all | " + " | ".join(str(sum(s.values())) for s in sizes) + " |")
+    return "\n".join(lines)
+
+
 def summary(conditions):
     """Every condition's medians in one table, a row block per condition."""
     lines = ["| condition | program | " + " | ".join(h for _, h, *_ in FIGURES) + " |",
@@ -103,7 +123,8 @@ def goal(results, attribute, reference, bound, unit):
         value = None if mine is None or not theirs else mine / theirs
     if value is None:
         return "–"
-    return f"{value:.{2 if unit == '×' else 1}f}{unit} {'met' if value <= bound else 'missed'}"
+    shown = f"{value:.{2 if unit == '×' else 1}f}"  # judged as shown, so the two agree
+    return f"{shown}{unit} {'met' if float(shown) <= bound else 'missed'}"
 
 
 def goals(conditions):
