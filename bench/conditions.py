@@ -1,0 +1,214 @@
+"""The conditions the programs run in: a desktop and a system bus each.
+
+Conditions (--conditions; the default is all but the last two):
+
+  desktop           What an X11 desktop session gives an application: Xvfb
+                    (1280x800x24) with the window manager openbox; a private
+                    session bus on which at-spi-bus-launcher runs as the
+                    session's autostart entry starts it (--launch-immediately,
+                    with DISPLAY), so the accessibility bus is up, its address
+                    is on the root window (AT_SPI_BUS) and the registry
+                    daemon runs: Qt's and GTK's bridges connect to it on
+                    their own, with no toolkit-specific switch; a desktop's
+                    fonts (fonts-noto-core and fonts-noto-cjk besides DejaVu
+                    and URW); a private system bus with no fingerprint
+                    service on it.
+  gnome             desktop, in a GNOME session (sessions.py): Qt loads its
+                    GTK 3 platform theme.
+  kde               desktop, in a Plasma 5 session with Breeze Dark's
+                    kdeglobals (sessions.py).
+  wayland           desktop's buses and fonts, and the programs on weston
+                    nested in its X server, with a seat (sessions.py);
+                    typing-ready is the keyboard focus on the program's
+                    window.  x11-ssh-askpass speaks X11 only and is not run
+                    there; lxqt-openssh-askpass runs on Qt 5's Wayland
+                    platform (qtwayland5).
+  reader-running    desktop, and on the system bus fprintd running with
+                    libfprint's virtual reader and one enrolled finger of the
+                    user running the programs (and polkitd, which fprintd
+                    asks), from the end-to-end tests' fingerprint rig; it
+                    runs as root only (fprintd lists prints only for root
+                    outside a login session), so both reader conditions are
+                    skipped for other users.
+  reader-activated  desktop, and fprintd with that reader not running before
+                    each run: the bus starts it on demand (bus activation),
+                    as after fprintd's idle exit.
+  bus-silent        desktop, with a system bus that takes the connection and
+                    never answers: the fingerprint question has to give up.
+  bare              The former conditions: no accessibility bus, the Noto
+                    fonts hidden from fontconfig (a configuration file of our
+                    own that includes the system's and rejects them), the
+                    empty system bus.
+
+Every condition has a throw-away HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+and LANG=C.UTF-8; only gnome and kde have an XDG_CURRENT_DESKTOP, so in the
+others no toolkit loads a desktop's platform theme.  Without a window manager (--wm none) only a program that sets
+the focus or grabs the keyboard itself becomes ready: zenity and
+lxqt-openssh-askpass never do.
+
+"""
+
+from dataclasses import dataclass, field
+
+from desktop import Desktop
+from measure import Results
+from sessions import GNOME_SESSION, kde_session
+from support import e2e_module, fingerprint_rig, stop, start_with_address
+
+CONDITIONS = ("desktop", "gnome", "kde", "wayland", "reader-running", "reader-activated",
+              "bus-silent", "bare")
+DEFAULT_CONDITIONS = CONDITIONS[:-2]
+READERS = ("reader-running", "reader-activated")
+# What the fingerprint rig runs.
+READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
+# What a condition needs besides the desktop's packages.
+PACKAGES = {
+    "gnome": ("qt6-gtk-platformtheme",),
+    "wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
+    "reader-running": READER_PACKAGES,
+    "reader-activated": READER_PACKAGES,
+}
+
+
+class EmptySystemBus:
+    """A stand-in system bus with no services on it, as on a desktop without a
+    fingerprint reader: a query there is answered at once."""
+
+    def __init__(self, directory):
+        directory.mkdir()
+        config = directory / "system-bus.conf"
+        config.write_text(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={directory}/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self.daemon, self.address = start_with_address(
+            ["dbus-daemon", "--config-file", str(config), "--nofork", "--print-address"],
+            {"PATH": "/usr/bin:/bin"})
+        if not self.address:
+            raise RuntimeError("the system bus did not start")
+
+    def before_run(self):
+        pass
+
+    def close(self):
+        stop(self.daemon)
+
+
+class SilentSystemBus:
+    """A system bus that takes every connection and never answers, as a hung
+    bus daemon does (the end-to-end tests' SilentBus)."""
+
+    def __init__(self, directory):
+        directory.mkdir()
+        self.bus = e2e_module("silent_bus").SilentBus(directory / "system_bus_socket")
+        self.address = self.bus.address
+
+    def before_run(self):
+        pass
+
+    def close(self):
+        self.bus.close()
+
+
+class ReaderSystemBus:
+    """A private system bus with fprintd and polkitd on it, fprintd's virtual
+    reader holding one enrolled finger of the user running the programs.
+    running: fprintd runs throughout; otherwise it is stopped before every
+    run, so that the bus starts it on demand."""
+
+    def __init__(self, running):
+        self.running = running
+        self.rig = fingerprint_rig()()
+        try:
+            self.rig.enroll()
+            self.before_run()
+        except BaseException:
+            self.rig.close()
+            raise
+        self.address = self.rig.address
+
+    def before_run(self):
+        if self.running:
+            self.rig.start_daemon()
+        else:
+            self.rig.stop_daemon()
+
+    def close(self):
+        self.rig.close()
+
+
+@dataclass
+class Condition:
+    name: str
+    title: str
+    desktop: Desktop
+    system_bus: object  # address, before_run(), close()
+    results: list = field(default_factory=list)
+    session: dict = field(default_factory=dict)  # what the desktop's session adds
+    not_run: list = field(default_factory=list)  # programs that cannot run here
+
+    def env(self, program):
+        return {**self.desktop.program_env, "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus.address,
+                **self.session, **program.env}
+
+
+TITLES = {
+    "desktop": "desktop, no fingerprint reader",
+    "gnome": "GNOME session on X11 (XDG_CURRENT_DESKTOP=GNOME, Qt's GTK 3 theme installed)",
+    "kde": "KDE Plasma 5 session on X11, Breeze Dark kdeglobals",
+    "wayland": "Wayland: weston nested in Xvfb, typing-ready at the keyboard focus",
+    "reader-running": "desktop, fprintd running with a virtual reader and one enrolled finger",
+    "reader-activated": "desktop, fprintd with that reader not running (started by bus activation)",
+    "bus-silent": "desktop, a system bus that takes the connection and never answers",
+    "bare": "bare: no accessibility bus, no Noto fonts, an empty system bus",
+}
+
+
+class Bench:
+    """The desktops and system buses of the chosen conditions; close() stops them all."""
+
+    def __init__(self, names, programs, options):
+        self.desktops, self.buses, self.conditions = {}, [], []
+        try:
+            for name in names:
+                self.conditions.append(self.condition(name, programs, options))
+        except BaseException:
+            self.close()
+            raise
+
+    def condition(self, name, programs, options):
+        kind = name if name in ("bare", "wayland") else "desktop"
+        if kind not in self.desktops:
+            self.desktops[kind] = Desktop(kind, options.wm, accessibility=kind != "bare",
+                                          desktop_fonts=kind != "bare", wayland=kind == "wayland")
+        desktop = self.desktops[kind]
+        if name in READERS:
+            bus = ReaderSystemBus(running=name == "reader-running")
+        elif name == "bus-silent":
+            bus = SilentSystemBus(desktop.dir / name)
+        else:
+            bus = EmptySystemBus(desktop.dir / name)
+        self.buses.append(bus)
+        session = {"gnome": lambda: GNOME_SESSION,
+                   "kde": lambda: kde_session(desktop.dir / "kde-config")}.get(name, dict)()
+        runs_here = [p for p in programs if p.wayland or not desktop.weston]
+        return Condition(name, TITLES[name], desktop, bus, [Results(p) for p in runs_here],
+                         session, [p for p in programs if p not in runs_here])
+
+    def close(self):
+        for bus in reversed(self.buses):
+            bus.close()
+        for desktop in self.desktops.values():
+            desktop.close()
+
+

@@ -1,0 +1,168 @@
+"""The tables printed at the end, the goals beside them, and how busy the
+machine was.
+
+For each condition: a table of every program's medians, and tamsel-askpass's
+figures divided by the references' (a --baseline build, gnome-ssh-askpass,
+x11-ssh-askpass).  Then all conditions in one table, a row block each, and
+tamsel-askpass's figures against its goals, as ratios within the same run.
+"""
+
+import os
+
+from peers import BASELINE
+
+# What every ratio is taken to.
+REFERENCES = (BASELINE, "gnome-ssh-askpass", "x11-ssh-askpass")
+# The figures, by attribute of a sample, and their units.
+FIGURES = (("ready_ms", "typing-ready (ms)", 1, 1), ("exit_ms", "Return → exit (ms)", 2, 1),
+           ("peak_kib", "peak memory (MiB)", 1, 1024), ("dirty_kib", "dirty private (MiB)", 1, 1024))
+# tamsel-askpass's goals: (heading, attribute, reference or None for an
+# absolute figure, bound, unit)
+GOALS = (
+    ("typing-ready ÷ gnome-ssh-askpass", "ready_ms", "gnome-ssh-askpass", 0.60, "×"),
+    ("typing-ready ÷ x11-ssh-askpass", "ready_ms", "x11-ssh-askpass", 4.0, "×"),
+    ("peak memory", "peak_kib", None, 32, " MiB"),
+    ("dirty private ÷ gnome-ssh-askpass", "dirty_kib", "gnome-ssh-askpass", 0.60, "×"),
+    ("Return → exit", "exit_ms", None, 5.0, " ms"),
+)
+
+
+def ratio(mine, theirs):
+    if mine is None or not theirs:
+        return "–"
+    return f"{mine / theirs:.2f}×"
+
+
+def number(value, digits=1):
+    return "–" if value is None else f"{value:.{digits}f}"
+
+
+def spread(pair):
+    return "–" if pair is None else f"{pair[0]:.1f}–{pair[1]:.1f}"
+
+
+def figure(result, attribute):
+    for name, _, digits, scale in FIGURES:
+        if name == attribute:
+            value = result.median(attribute)
+            return number(None if value is None else value / scale, digits)
+    raise KeyError(attribute)
+
+
+ACCESSIBLE = {True: "connected", False: "not connected", None: "–"}
+
+
+def not_run(condition):
+    names = ", ".join(p.name for p in condition.not_run)
+    return ["", f"Not run here (X11 only): {names}."] if names else []
+
+
+def table(condition, runs):
+    results = condition.results
+    lines = [
+        "| program | typing-ready (ms) | middle half (ms) | Return → exit (ms) | peak memory (MiB) | "
+        "dirty private (MiB) | accessibility bus | good runs |",
+        "|---|---:|---:|---:|---:|---:|---|---:|",
+    ]
+    for result in results:
+        lines.append(f"| {result.program.name} | {figure(result, 'ready_ms')} | "
+                     f"{spread(result.middle_half('ready_ms'))} | {figure(result, 'exit_ms')} | "
+                     f"{figure(result, 'peak_kib')} | {figure(result, 'dirty_kib')} | "
+                     f"{ACCESSIBLE[result.accessible] if condition.desktop.accessibility_bus else 'none'} | "
+                     f"{len(result.good())}/{runs} |")
+    lines += not_run(condition)
+    mine = results[0]
+    references = [r for r in results if r.program.name in REFERENCES and r is not mine]
+    if references:
+        lines += ["", f"| {mine.program.name} ÷ | typing-ready | Return → exit | peak memory | "
+                  "dirty private |", "|---|---:|---:|---:|---:|"]
+        for reference in references:
+            ratios = " | ".join(ratio(mine.median(a), reference.median(a)) for a, *_ in FIGURES)
+            lines.append(f"| {reference.program.name} | {ratios} |")
+    return "\n".join(lines)
+
+
+def dirty_by_mapping(condition, top=12):
+    """Where the first program's dirty private pages are, in its first
+    measured run, beside the references'; the largest top mappings, then
+    the rest."""
+    results = [condition.results[0]] + [r for r in condition.results[1:]
+                                        if r.program.name in REFERENCES]
+    sizes = [r.dirty_by_mapping for r in results]
+    if not sizes[0]:
+        return "(no figures: the first measured run failed)"
+    names = sorted(sizes[0], key=sizes[0].get, reverse=True)[:top]
+    lines = ["| mapping | " + " | ".join(f"{r.program.name} (KiB)" for r in results) + " |",
+             "|---|" + "---:|" * len(results)]
+    for name in names:
+        lines.append(f"| {name} | " + " | ".join(str(s.get(name, 0)) for s in sizes) + " |")
+    rest = [sum(v for k, v in s.items() if k not in names) for s in sizes]
+    lines.append("| everything else | " + " | ".join(map(str, rest)) + " |")
+    lines.append("| all | " + " | ".join(str(sum(s.values())) for s in sizes) + " |")
+    return "\n".join(lines)
+
+
+def summary(conditions):
+    """Every condition's medians in one table, a row block per condition."""
+    lines = ["| condition | program | " + " | ".join(h for _, h, *_ in FIGURES) + " |",
+             "|---|---|" + "---:|" * len(FIGURES)]
+    for condition in conditions:
+        for index, result in enumerate(condition.results):
+            cells = " | ".join(figure(result, a) for a, *_ in FIGURES)
+            lines.append(f"| {condition.name if index == 0 else ''} | {result.program.name} | {cells} |")
+    return "\n".join(lines)
+
+
+def goal(results, attribute, reference, bound, unit):
+    scale = 1024 if attribute.endswith("kib") else 1
+    mine = results[0].median(attribute)
+    if reference is None:
+        value = None if mine is None else mine / scale
+    else:
+        theirs = next((r.median(attribute) for r in results if r.program.name == reference), None)
+        value = None if mine is None or not theirs else mine / theirs
+    if value is None:
+        return "–"
+    shown = f"{value:.{2 if unit == '×' else 1}f}"  # judged as shown, so the two agree
+    return f"{shown}{unit} {'met' if float(shown) <= bound else 'missed'}"
+
+
+def goals(conditions):
+    """tamsel-askpass's figures against its goals, condition by condition."""
+    heads = " | ".join(f"{h} (≤ {b:g}{u})" for h, _, _, b, u in GOALS)
+    lines = [f"| condition | {heads} |", "|---|" + "---:|" * len(GOALS)]
+    for condition in conditions:
+        cells = " | ".join(goal(condition.results, a, r, b, u) for _, a, r, b, u in GOALS)
+        lines.append(f"| {condition.name} | {cells} |")
+    return "\n".join(lines)
+
+
+class MachineLoad:
+    """How busy the machine was while the runs went on: the load average, the
+    share of all CPUs' time spent outside the idle task, and the time a
+    virtual machine's host kept from it (steal)."""
+
+    def __init__(self):
+        self.load_before = os.getloadavg()
+        self.cpu_before = self.cpu_times()
+
+    @staticmethod
+    def cpu_times():
+        with open("/proc/stat") as stat:
+            fields = [int(v) for v in stat.readline().split()[1:9]]
+        idle = fields[3] + fields[4]  # idle and iowait
+        return sum(fields) - idle, fields[7], sum(fields)
+
+    def describe(self):
+        busy_before, steal_before, total_before = self.cpu_before
+        busy, steal, total = self.cpu_times()
+        cpus = os.cpu_count()
+        elapsed = max(total - total_before, 1)
+        busy_cpus = cpus * (busy - busy_before) / elapsed
+        stolen = 100 * (steal - steal_before) / elapsed
+        before, after = self.load_before[0], os.getloadavg()[0]
+        return (f"{cpus} CPUs, on average {busy_cpus:.1f} busy during the runs (this script and "
+                f"the programs included), {stolen:.1f}% of CPU time stolen by a host; 1-minute "
+                f"load average {before:.1f} at the start, {after:.1f} at the end")
+
+
