@@ -10,11 +10,12 @@ set_tests_properties(e2e.install PROPERTIES FIXTURES_SETUP e2e_prefix)
 function(tamsel_e2e_tests module)
     foreach(case ${ARGN})
         add_test(NAME e2e.${module}.${case}
-                 COMMAND ${TAMSEL_SYSTEM_PYTHON} -m unittest -v ${module}.${case}
+                 COMMAND ${TAMSEL_SYSTEM_PYTHON} run_case.py ${module}.${case}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
         set_tests_properties(e2e.${module}.${case} PROPERTIES
             FIXTURES_REQUIRED e2e_prefix
             TIMEOUT 300
+            SKIP_RETURN_CODE 77
             ENVIRONMENT "TAMSEL_ASKPASS=${e2e_prefix}/bin/tamsel-askpass;TAMSEL_FPRINT_STAND_IN=$<TARGET_FILE:fprint_stand_in>;TAMSEL_E2E_SCRATCH=${PROJECT_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
     endforeach()
 endfunction()
@@ -25,6 +26,7 @@ tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
+tamsel_e2e_tests(test_run_case RunCase)
 
 # The installed desktop entry is valid.
 find_program(TAMSEL_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
