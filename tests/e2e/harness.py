@@ -6,6 +6,7 @@ Everything is started here and stopped when the test ends, so the tests need
 no display or bus from the machine (CI has neither)."""
 
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -58,12 +59,37 @@ def process_maps(pid):
             return maps.read()
     except PermissionError:
         pass
-    if shutil.which("sudo"):
+    if sudo_asks_nothing():
         result = subprocess.run(["sudo", "-n", "cat", path], stdin=subprocess.DEVNULL,
                                 capture_output=True, text=True, timeout=30)
         if result.returncode == 0:
             return result.stdout
     raise unittest.SkipTest(f"the program's {path} is root's to read, and sudo asks for a password")
+
+
+def tracing(env, *options):
+    """The command that runs strace, with its options, on the command after it,
+    in env. A tracer reads the buffers the program writes and the paths it
+    opens only while the program is dumpable, or as root, and the program
+    makes itself non-dumpable at once. So another user's strace runs as root
+    through sudo, when sudo needs no password, and runs the command as that
+    user; otherwise the calling test is skipped, with the reason."""
+    if os.geteuid() == 0:
+        return ["strace", *options]
+    if not sudo_asks_nothing():
+        raise unittest.SkipTest("tracing what the non-dumpable program writes needs root,"
+                                " and sudo asks for a password")
+    user = pwd.getpwuid(os.getuid()).pw_name
+    return ["sudo", "-n", "env", "-i", *(f"{name}={value}" for name, value in env.items()),
+            "strace", "-u", user, *options]
+
+
+def sudo_asks_nothing():
+    """True when this user may run a command as root through sudo, now, without
+    a password."""
+    return shutil.which("sudo") is not None and subprocess.run(
+        ["sudo", "-n", "true"], stdin=subprocess.DEVNULL, capture_output=True,
+        timeout=30).returncode == 0
 
 
 def start_with_address(command, env=None):
@@ -166,7 +192,6 @@ class Desktop:
     def start_fingerprint_service(self, finger="right-index-finger"):
         """A private "system" bus with a stand-in fprintd that has a finger
         enrolled for the user running the program."""
-        import pwd
         bus, address = start_with_address(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env)
         self.processes.append(bus)
