@@ -39,10 +39,10 @@ and writes the password to standard output. It is made for sudo and Tamsel
 only, not as a general askpass for ssh or git. Its texts are in English and
 Dutch.")
 
-# dpkg-shlibdeps names, with their minimum versions, the libraries that the
-# program links: libqt6widgets6, libqt6gui6, libqt6core6, libqt6dbus6, libxcb1,
-# libc6 and libstdc++6. The platform plugins are loaded at run time, which it
-# cannot see, so they are named here: xcb (X11) and Wayland.
+# dpkg-shlibdeps (from dpkg-dev) names, with their minimum versions, the
+# packages of the libraries that the program links (Qt, libdbus, fontconfig,
+# xcb, the C and C++ libraries). The platform plugins are loaded at run time,
+# which it cannot see, so they are named here: xcb (X11) and Wayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
 # The fingerprint hint asks fprintd; without it the hint is simply not shown.
