@@ -2,16 +2,31 @@
 # build tree. Included after the targets, so CPack sees every install() rule.
 include_guard(GLOBAL)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/tamsel-askpass.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page and the changelog go out compressed, as Debian's policy
+# asks (gzip -n: no name or time stamp, so the bytes depend on the text only).
+find_program(TAMSEL_GZIP gzip REQUIRED)
+set(tamsel_docs)
+foreach(doc tamsel-askpass.1 changelog)
+    set(compressed ${PROJECT_BINARY_DIR}/docs/${doc}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TAMSEL_GZIP}
+                ${PROJECT_SOURCE_DIR}/docs/${doc} ${compressed}
+        DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc} VERBATIM)
+    list(APPEND tamsel_docs ${compressed})
+endforeach()
+add_custom_target(tamsel_docs ALL DEPENDS ${tamsel_docs})
+install(FILES ${PROJECT_BINARY_DIR}/docs/tamsel-askpass.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/docs/changelog.gz ${PROJECT_SOURCE_DIR}/docs/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+set(tamsel_maintainer "Tamsel developers <dev@tamsel.invalid>")
 set(CPACK_PACKAGE_NAME tamsel-askpass)
 set(CPACK_PACKAGE_VENDOR "Tamsel developers")
-set(CPACK_PACKAGE_CONTACT "Tamsel developers")
+set(CPACK_PACKAGE_CONTACT "${tamsel_maintainer}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tamsel developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${tamsel_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -24,13 +39,22 @@ and writes the password to standard output. It is made for sudo and Tamsel
 only, not as a general askpass for ssh or git. Its texts are in English and
 Dutch.")
 
-# dpkg-shlibdeps names, with their minimum versions, the libraries that the
-# program links: libqt6widgets6, libqt6gui6, libqt6core6, libqt6dbus6, libxcb1,
-# libc6 and libstdc++6. The platform plugins are loaded at run time, which it
-# cannot see, so they are named here: xcb (X11) and Wayland.
+# dpkg-shlibdeps (from dpkg-dev) names, with their minimum versions, the
+# packages of the libraries that the program links (Qt, libdbus, fontconfig,
+# xcb, the C and C++ libraries). The platform plugins are loaded at run time,
+# which it cannot see, so they are named here: xcb (X11) and Wayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
 # The fingerprint hint asks fprintd; without it the hint is simply not shown.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fprintd, sudo")
 
 include(CPack)
+
+# The package builds and lintian finds nothing wrong with it. Sanitizer
+# builds are no packages.
+if(BUILD_TESTING AND NOT TAMSEL_SANITIZE)
+    find_program(TAMSEL_LINTIAN lintian REQUIRED)
+    add_test(NAME package.lintian
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/package_check.sh ${CMAKE_CPACK_COMMAND}
+                     ${TAMSEL_LINTIAN} ${PROJECT_BINARY_DIR})
+endif()

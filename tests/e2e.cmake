@@ -10,11 +10,12 @@ set_tests_properties(e2e.install PROPERTIES FIXTURES_SETUP e2e_prefix)
 function(tamsel_e2e_tests module)
     foreach(case ${ARGN})
         add_test(NAME e2e.${module}.${case}
-                 COMMAND ${TAMSEL_SYSTEM_PYTHON} -m unittest -v ${module}.${case}
+                 COMMAND ${TAMSEL_SYSTEM_PYTHON} run_case.py ${module}.${case}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
         set_tests_properties(e2e.${module}.${case} PROPERTIES
             FIXTURES_REQUIRED e2e_prefix
             TIMEOUT 300
+            SKIP_RETURN_CODE 77
             ENVIRONMENT "TAMSEL_ASKPASS=${e2e_prefix}/bin/tamsel-askpass;TAMSEL_FPRINT_STAND_IN=$<TARGET_FILE:fprint_stand_in>;TAMSEL_E2E_SCRATCH=${PROJECT_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
     endforeach()
 endfunction()
@@ -29,6 +30,7 @@ tamsel_e2e_tests(test_outcome Reasons CallerGone NoDisplay OneAnswer)
 tamsel_e2e_tests(test_desktops DesktopsX11 DesktopsWayland)
 tamsel_e2e_tests(test_keys Mnemonics Chords ThirdLevel Window)
 tamsel_e2e_tests(test_screen_reader Structure OrcaSpeaks RevealToggle)
+tamsel_e2e_tests(test_run_case RunCase)
 
 # The installed desktop entry is valid.
 find_program(TAMSEL_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)

@@ -6,6 +6,7 @@ Everything is started here and stopped when the test ends, so the tests need
 no display or bus from the machine (CI has neither)."""
 
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -32,6 +33,63 @@ def wait_until(predicate, timeout=10.0, interval=0.02):
             return value
         time.sleep(interval)
     return None
+
+
+def runs_program(pid, program):
+    """True when the process runs the program. The program makes itself
+    non-dumpable, which hides its /proc/PID/exe and maps from its own user
+    (only root reads them); its command line stays readable to all, and the
+    callers here (the tests, sh, strace, sudo) start it by its full path."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            first = cmdline.read().split(b"\0", 1)[0].decode(errors="replace")
+        return os.path.isabs(first) and os.path.samefile(first, program)
+    except OSError:
+        return False
+
+
+def process_maps(pid):
+    """The text of the process's /proc/PID/maps, for tests of what it has
+    loaded. Only root reads it for the non-dumpable program: another user
+    reads it through sudo when sudo needs no password, and otherwise the
+    calling test is skipped, with the reason."""
+    path = f"/proc/{pid}/maps"
+    try:
+        with open(path) as maps:
+            return maps.read()
+    except PermissionError:
+        pass
+    if sudo_asks_nothing():
+        result = subprocess.run(["sudo", "-n", "cat", path], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        if result.returncode == 0:
+            return result.stdout
+    raise unittest.SkipTest(f"the program's {path} is root's to read, and sudo asks for a password")
+
+
+def tracing(env, *options):
+    """The command that runs strace, with its options, on the command after it,
+    in env. A tracer reads the buffers the program writes and the paths it
+    opens only while the program is dumpable, or as root, and the program
+    makes itself non-dumpable at once. So another user's strace runs as root
+    through sudo, when sudo needs no password, and runs the command as that
+    user; otherwise the calling test is skipped, with the reason."""
+    if os.geteuid() == 0:
+        return ["strace", *options]
+    if not sudo_asks_nothing():
+        raise unittest.SkipTest("tracing what the non-dumpable program writes needs root,"
+                                " and sudo asks for a password")
+    user = pwd.getpwuid(os.getuid()).pw_name
+    return ["sudo", "-n", "env", "-i", *(f"{name}={value}" for name, value in env.items()),
+            "strace", "-u", user, *options]
+
+
+def sudo_asks_nothing():
+    """True when this user may run a command as root through sudo, now, without
+    a password."""
+    return shutil.which("sudo") is not None and subprocess.run(
+        ["sudo", "-n", "true"], stdin=subprocess.DEVNULL, capture_output=True,
+        timeout=30).returncode == 0
 
 
 def start_with_address(command, env=None):
@@ -134,7 +192,6 @@ class Desktop:
     def start_fingerprint_service(self, finger="right-index-finger"):
         """A private "system" bus with a stand-in fprintd that has a finger
         enrolled for the user running the program."""
-        import pwd
         bus, address = start_with_address(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env)
         self.processes.append(bus)
@@ -163,10 +220,7 @@ class Desktop:
         """True when the focused window is the program's, whoever started it
         (a tracer, sudo)."""
         pid = self.focused_pid()
-        try:
-            return pid is not None and os.path.samefile(f"/proc/{pid}/exe", self.program)
-        except OSError:
-            return False
+        return pid is not None and runs_program(pid, self.program)
 
     def close(self):
         for process in reversed(self.processes):
@@ -372,17 +426,16 @@ class WaylandPrompt(Prompt):
         children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(self.process.pid)],
                                   capture_output=True, text=True).stdout.split()
         for pid in [str(self.process.pid), *children]:
-            try:
-                if os.path.samefile(f"/proc/{pid}/exe", PROGRAM):
-                    return int(pid)
-            except OSError:
-                pass
+            if runs_program(pid, PROGRAM):
+                return int(pid)
         return None
 
-    def uses_wayland_platform(self):
-        """True when Qt loaded its Wayland platform into the program."""
-        pid = self.program_pid()
-        return pid is not None and any("libQt6WaylandClient" in path for path in mapped_files(pid))
+    def uses_wayland_platform(self, timeout=10):
+        """True when the program's window is weston's: in weston's log of
+        this run, the client that made the application window gave it the
+        program's app id. Qt on any other platform sends weston nothing."""
+        return wait_until(lambda: self.window_sees(
+            r'rq xdg_toplevel@\d+\.set_app_id\("tamsel-askpass"\)'), timeout) is True
 
 
 class DesktopTest(unittest.TestCase):

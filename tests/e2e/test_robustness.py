@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PROGRAM, X11, DesktopTest, Prompt, wait_until
+from harness import PROGRAM, X11, DesktopTest, Prompt, tracing, wait_until
 from silent_bus import SilentBus
 
 
@@ -131,8 +131,9 @@ class WritesNoFile(DesktopTest):
                        if value is not None}
                 log = self.desktop.path(f"strace-{name}")
                 prompt = Prompt(self.desktop, env=env, command=[
-                    "strace", "-f", "-qq", "-o", log, "-e",
-                    "trace=" + ",".join(OPENING_CALLS + WRITING_CALLS), PROGRAM, "Password:"])
+                    *tracing(env, "-f", "-qq", "-o", log, "-e",
+                             "trace=" + ",".join(OPENING_CALLS + WRITING_CALLS)),
+                    PROGRAM, "Password:"])
                 prompt.wait_focused(timeout=60).type("pw").key("Return")
                 self.assertEqual(prompt.finish(30), 0)
                 self.assertEqual(prompt.output, b"pw\n")
@@ -168,8 +169,8 @@ class StandardDescriptors(DesktopTest):
             with self.subTest(name):
                 log = self.desktop.path(f"strace-{name}")
                 prompt = Prompt(self.desktop, env=self.desktop.env, command=[
-                    "strace", "-f", "-qq", "-s", "256", "-o", log,
-                    "-e", "trace=" + ",".join(SENDING_CALLS),
+                    *tracing(self.desktop.env, "-f", "-qq", "-s", "256", "-o", log,
+                             "-e", "trace=" + ",".join(SENDING_CALLS)),
                     "sh", "-c", f'exec "$0" "$@" {descriptor}>&-', PROGRAM, "Password:"])
                 prompt.wait_focused(timeout=60)
                 target = descriptor_target(self.desktop.focused_pid(), descriptor)

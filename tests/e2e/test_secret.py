@@ -13,7 +13,7 @@ import subprocess
 import unittest
 
 from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree, find_nodes,
-                     wait_until)
+                     tracing, wait_until)
 
 # Mixed case, digits and punctuation: no three of its characters in a row
 # turn up by chance in what a display, input method or bus connection carries.
@@ -92,9 +92,9 @@ class Trace:
     def __init__(self, desktop, name):
         self.prefix = desktop.path(name)
 
-    def command(self):
-        return ["strace", "-ff", "-qq", "-ttt", "-xx", "-s", str(1 << 20), "-e",
-                "trace=" + ",".join(CALLS), "-o", self.prefix, PROGRAM, "Password:"]
+    def command(self, env):
+        return [*tracing(env, "-ff", "-qq", "-ttt", "-xx", "-s", str(1 << 20), "-e",
+                         "trace=" + ",".join(CALLS), "-o", self.prefix), PROGRAM, "Password:"]
 
     def calls(self):
         timed = []
@@ -118,18 +118,19 @@ def start(command, env, ready_line=None):
     return process
 
 
-# Each session starts what its row needs on the desktop and gives back how
-# to start a traced run there.
+# Each session starts what its row needs on the desktop and gives back the
+# environment of a run there and how to start one.
 
 def weston_with_input_method(desktop):
     weston = Weston(desktop)
     if not wait_until(weston.input_method_running, 30):
         raise AssertionError("weston's input method did not start")
-    return lambda command: WaylandPrompt(weston, command)
+    return weston.env, lambda command: WaylandPrompt(weston, command)
 
 
-def x11(desktop):
-    return lambda command: Prompt(desktop, env=desktop.env, command=command)
+def x11(desktop, env=None):
+    env = env or desktop.env
+    return env, lambda command: Prompt(desktop, env=env, command=command)
 
 
 def x11_with_ibus(desktop):
@@ -147,8 +148,7 @@ def x11_with_ibus(desktop):
 
     if not wait_until(owned, 30):
         raise AssertionError("ibus-daemon did not start")
-    env = dict(desktop.env, QT_IM_MODULE="ibus")
-    return lambda command: Prompt(desktop, env=env, command=command)
+    return x11(desktop, dict(desktop.env, QT_IM_MODULE="ibus"))
 
 
 def screen_reader(desktop):
@@ -185,9 +185,10 @@ class SecretStaysIn(unittest.TestCase):
         if not PROGRAM:
             self.skipTest("TAMSEL_ASKPASS names no program")
 
-    def traced_run(self, desktop, start_run, run):
+    def traced_run(self, desktop, session, run):
+        env, start_run = session
         trace = Trace(desktop, f"trace-{run}")
-        prompt = start_run(trace.command())
+        prompt = start_run(trace.command(env))
         prompt.wait_focused(timeout=60)
         if isinstance(prompt, WaylandPrompt):
             self.assertTrue(prompt.uses_wayland_platform(), "Qt chose its Wayland platform")
@@ -201,9 +202,9 @@ class SecretStaysIn(unittest.TestCase):
             with self.subTest(name):
                 desktop = Desktop(accessibility=accessibility)
                 self.addCleanup(desktop.close)
-                start_run = session(desktop)
+                started = session(desktop)
                 for run in range(1, self.RUNS + 1):
-                    calls = self.traced_run(desktop, start_run, run)
+                    calls = self.traced_run(desktop, started, run)
                     output, found = carriers(calls, PASSWORD)
                     self.assertEqual(output, (PASSWORD + "\n").encode(),
                                      f"run {run}: the one line, written once")
