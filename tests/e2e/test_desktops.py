@@ -14,7 +14,7 @@ from desktops import (GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS, luminance, m
 from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree,
                      find_nodes)
 
-HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
 # A large font, for GNOME's interface font from the portal.
 LARGE_FONT = "DejaVu Serif 15"
@@ -83,8 +83,10 @@ class DesktopsX11(unittest.TestCase):
                 self.assertNothingElseMapped(prompt.process.pid)
                 tree = accessibility_tree(desktop, prompt.process.pid)
                 self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
-                shown = sorted(find_nodes(tree, role="push button"),
-                               key=lambda button: button["extents"][0])
+                # The answers, not the field's show-password toggle.
+                answers = [button for button in find_nodes(tree, role="push button")
+                           if button["name"] in ("OK", "Cancel")]
+                shown = sorted(answers, key=lambda button: button["extents"][0])
                 self.assertEqual(tuple(button["name"] for button in shown), buttons)
                 # One line of the title: about 22 pixels in the large font, 15 in Qt's own.
                 title = find_nodes(tree, role="label", name="Tamsel needs your password")[0]

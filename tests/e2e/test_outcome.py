@@ -42,8 +42,8 @@ class Reasons(DesktopTest):
             "sigint": ({}, lambda p: p.process.send_signal(signal.SIGINT), "signal SIGINT"),
             "sighup": ({}, lambda p: p.process.send_signal(signal.SIGHUP), "signal SIGHUP"),
             "escape": ({}, lambda p: p.type("half").key("Escape"), "Escape"),
-            # From the field, Tab reaches OK, then Cancel.
-            "cancel_button": ({}, lambda p: p.key("Tab", "Tab", "space"), "Cancel button"),
+            # Cancel's own key; Tab from the field passes the show-password toggle first.
+            "cancel_button": ({}, lambda p: p.key("alt+c"), "Cancel button"),
             "window_closed": ({}, self.close_window, "window closed"),
             "write_failed": ({"command": closed_stdout}, lambda p: p.type("pw").key("Return"),
                              "write failed: standard output was closed at launch"),

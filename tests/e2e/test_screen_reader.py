@@ -18,7 +18,7 @@ from test_secret import screen_reader
 TITLE = "Tamsel needs your password"
 SHORT = "Enter your password to let Tamsel install this update."
 LONG = " ".join(["This is a long explanation of what the program will do."] * 40)
-HINT = "You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings."
+HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 # A long text is told up to its last word within 1000 characters.
 LONG_TOLD = LONG[:LONG.rfind(" ", 0, 1000)] + "\u2026"
 PASSWORD = "Zq8;Xj5 Kw%v"
