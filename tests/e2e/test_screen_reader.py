@@ -138,19 +138,26 @@ class OrcaSpeaks(DesktopTest):
     accessibility = True
 
     CASES = {
-        # name: (arguments, the first utterance)
-        "short_text": ((), f"{TITLE} dialog {SHORT}"),
-        "long_text": ((LONG,), f"{TITLE} dialog {LONG_TOLD}"),
+        # name: (arguments, fingerprint hint, the first utterance)
+        "short_text": ((), False, f"{TITLE} dialog {SHORT}"),
+        "long_text": ((LONG,), False, f"{TITLE} dialog {LONG_TOLD}"),
+        "hint_shown": ((), True, f"{TITLE} dialog {SHORT} {HINT}"),
     }
     FIELD = "Password password text."
 
     def test_on_opening(self):
         if shutil.which("orca") is None:
             self.skipTest("Orca is not installed")
+        if os.path.exists("/etc/pam.d/sudo_local"):
+            self.skipTest("this machine has a sudo_local of its own")
+        self.desktop.start_fingerprint_service()
+        stand_in_bus = self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"]
         orca = Orca(self.desktop)
-        for name, (arguments, opening) in self.CASES.items():
+        for name, (arguments, hint, opening) in self.CASES.items():
             with self.subTest(name):
-                prompt = Prompt(self.desktop, arguments=arguments).wait_focused()
+                system_bus = stand_in_bus if hint else "unix:path=" + self.desktop.path("none")
+                prompt = Prompt(self.desktop, arguments=arguments,
+                                env={"DBUS_SYSTEM_BUS_ADDRESS": system_bus}).wait_focused()
                 heard = wait_until(lambda: self.FIELD in orca.said(), 20)
                 said = orca.said()
                 self.assertTrue(heard, f"Orca never spoke of the field: {said}")
