@@ -936,6 +936,36 @@ TEST_F(QtDialog, TheShownPixelsAreTheTypedText) {
     EXPECT_NE(shown[0], shown[1]);
 }
 
+TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        type(field, "WWWWiiii");
+        field.setCursorPosition(0);
+        const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        revealToggle(field)->click();
+        field.repaint();
+        const QFontMetrics metrics = field.fontMetrics();
+        // The masked text's characters are all alike; these are not.
+        for (const QString before : {"WWWW", "WWWWii", "W"}) {
+            const int x = start.center().x() + metrics.horizontalAdvance(before);
+            QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, start.center().y()));
+            EXPECT_EQ(field.cursorPosition(), before.size()) << before.toStdString();
+        }
+        const int from = start.center().x() + metrics.horizontalAdvance("W");
+        const int to = start.center().x() + metrics.horizontalAdvance("WWWWi");
+        QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, QPoint(from, start.center().y()));
+        QTest::mouseMove(&field, QPoint(to, start.center().y()));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(to, start.center().y()),
+                         field.mapToGlobal(QPointF(to, start.center().y())), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &drag);
+        QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, QPoint(to, start.center().y()));
+        EXPECT_EQ(field.selectionStart(), 1);
+        EXPECT_EQ(field.selectionLength(), 4);
+    });
+}
+
 TEST_F(QtDialog, TheToggleIsReachedByTabAndPressedBySpace) {
     const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
         QLineEdit& field = passwordField(dialog);

@@ -12,8 +12,8 @@ import subprocess
 import threading
 import unittest
 
-from harness import DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
-from test_secret import screen_reader
+from harness import PROGRAM, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
+from test_secret import Trace, carriers, screen_reader
 
 TITLE = "Tamsel needs your password"
 SHORT = "Enter your password to let Tamsel install this update."
@@ -138,19 +138,26 @@ class OrcaSpeaks(DesktopTest):
     accessibility = True
 
     CASES = {
-        # name: (arguments, the first utterance)
-        "short_text": ((), f"{TITLE} dialog {SHORT}"),
-        "long_text": ((LONG,), f"{TITLE} dialog {LONG_TOLD}"),
+        # name: (arguments, fingerprint hint, the first utterance)
+        "short_text": ((), False, f"{TITLE} dialog {SHORT}"),
+        "long_text": ((LONG,), False, f"{TITLE} dialog {LONG_TOLD}"),
+        "hint_shown": ((), True, f"{TITLE} dialog {SHORT} {HINT}"),
     }
     FIELD = "Password password text."
 
     def test_on_opening(self):
         if shutil.which("orca") is None:
             self.skipTest("Orca is not installed")
+        if os.path.exists("/etc/pam.d/sudo_local"):
+            self.skipTest("this machine has a sudo_local of its own")
+        self.desktop.start_fingerprint_service()
+        stand_in_bus = self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"]
         orca = Orca(self.desktop)
-        for name, (arguments, opening) in self.CASES.items():
+        for name, (arguments, hint, opening) in self.CASES.items():
             with self.subTest(name):
-                prompt = Prompt(self.desktop, arguments=arguments).wait_focused()
+                system_bus = stand_in_bus if hint else "unix:path=" + self.desktop.path("none")
+                prompt = Prompt(self.desktop, arguments=arguments,
+                                env={"DBUS_SYSTEM_BUS_ADDRESS": system_bus}).wait_focused()
                 heard = wait_until(lambda: self.FIELD in orca.said(), 20)
                 said = orca.said()
                 self.assertTrue(heard, f"Orca never spoke of the field: {said}")
@@ -167,9 +174,22 @@ class RevealToggle(DesktopTest):
     accessibility = True
 
     def tree(self, prompt):
-        tree = accessibility_tree(self.desktop, prompt.process.pid)
+        tree = accessibility_tree(self.desktop, self.program_pid(prompt))
         self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
         return tree
+
+    @staticmethod
+    def program_pid(prompt):
+        """The program's process: the one started, or the one a tracer started."""
+        children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(prompt.process.pid)],
+                                  capture_output=True, text=True).stdout.split()
+        for pid in [str(prompt.process.pid), *children]:
+            try:
+                if os.path.samefile(f"/proc/{pid}/exe", PROGRAM):
+                    return int(pid)
+            except OSError:
+                pass
+        return prompt.process.pid
 
     def toggle(self, prompt, name):
         """The toggle, once it has the name; it is a part of the field."""
@@ -216,6 +236,22 @@ class RevealToggle(DesktopTest):
         told = "".join(event["text"] or "" for event in heard if event["role"] == "password text")
         self.assertTrue(told, "the listener heard the field change")
         self.assertFalse(set(told) & set(PASSWORD), f"the listener was told {told!r}")
+
+    def test_shown_password_leaves_only_on_standard_output(self):
+        # Every buffer the program writes or sends, as in test_secret, with the
+        # text shown before it is typed, selected and copied.
+        screen_reader(self.desktop)
+        trace = Trace(self.desktop, "trace")
+        prompt = Prompt(self.desktop, env=self.desktop.env, command=trace.command())
+        prompt.wait_focused(timeout=60).key("Tab", "space", "shift+Tab").type(PASSWORD)
+        self.toggle(prompt, "Hide password")
+        prompt.key("ctrl+a", "ctrl+c", "End", "Return")
+        self.assertEqual(prompt.finish(60), 0)
+        self.assertEqual(prompt.output, (PASSWORD + "\n").encode())
+        output, found = carriers(trace.calls(), PASSWORD)
+        self.assertEqual(output, (PASSWORD + "\n").encode())
+        if found:
+            self.fail(f"{len(found)} calls carried the password:\n" + "\n".join(found))
 
     def test_reached_by_the_keyboard(self):
         prompt = Prompt(self.desktop).wait_focused().type("ab").key("Tab")
