@@ -133,7 +133,8 @@ ModalResponse QtAlert::runModal() {
         loop.exec(QEventLoop::DialogExec);
     }
     modalLoop_ = nullptr;
-    const int answer = *response_;
+    // Without an answer, the application's loops were all told to end.
+    const int answer = response_.value_or(modalResponseAbort);
     const bool isButton = answer >= alertFirstButtonReturn &&
                           answer < alertFirstButtonReturn + static_cast<int>(buttons_.size());
     if (answer != alertFirstButtonReturn) {
