@@ -1,8 +1,8 @@
 #include "platform/qt/alert.h"
 
+#include "platform/outcome.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
-#include "platform/outcome.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
