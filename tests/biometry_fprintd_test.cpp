@@ -136,8 +136,9 @@ TEST_P(FprintdBiometry, AnswersByTheDeadline) {
     EXPECT_EQ(answer->type, GetParam().canEvaluate ? 1 : 0);
 }
 
-// The toolkit sets its own variables while the query runs; the query's
-// thread must not read the environment meanwhile, or getenv can crash.
+// A library may still set variables while the query runs (Qt's GTK theme
+// does under GNOME on Wayland); the query's thread must not read the
+// environment meanwhile, or getenv can crash.
 TEST(FprintdBiometryBesideStartUp, AnswersWhileTheEnvironmentChanges) {
     const FprintWorld world({"enrolled", Bus::privateBus,
                              std::vector<std::string>{"enrolled=@me:right-index-finger"}, nullptr,

@@ -78,8 +78,7 @@ std::optional<std::string> defaultDevice(DBusConnection* bus, Clock::time_point 
 // (systemd's, SSSD's) read the environment. fprintd answers NoEnrolledPrints
 // rather than an empty list for a user without prints; both, like any other
 // error, mean no finger.
-bool hasEnrolledFinger(DBusConnection* bus, const std::string& device,
-                       Clock::time_point deadline) {
+bool hasEnrolledFinger(DBusConnection* bus, const std::string& device, Clock::time_point deadline) {
     const Message request = methodCall(device.c_str(), deviceInterface, "ListEnrolledFingers");
     const char* name = "";
     if (!request ||

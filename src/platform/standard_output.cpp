@@ -42,7 +42,8 @@ bool FileHandle::writeData(std::string_view bytes) const {
             continue;
         }
         if (written <= 0) {
-            noteCancelReason("write failed", written < 0 ? std::strerror(errno) : "nothing written");
+            noteCancelReason("write failed",
+                             written < 0 ? std::strerror(errno) : "nothing written");
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));

@@ -43,7 +43,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         if (displayOpened) {
             endRun("Qt fatal error", message.toLocal8Bit());
         }
-        endRun("no display", platformWarningKept ? QByteArray(platformWarning) : message.toLocal8Bit());
+        endRun("no display",
+               platformWarningKept ? QByteArray(platformWarning) : message.toLocal8Bit());
     }
     if (type == QtWarningMsg && isDisplayLoss(message)) {
         endRun("display connection lost", message.toLocal8Bit());

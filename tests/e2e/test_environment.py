@@ -68,6 +68,8 @@ class ChangesBeforeThreads(DesktopTest):
             "gnome_x11": (self.run_on_x11, gnome),
             "kde_x11": (self.run_on_x11, kde),
             "wayland": (self.run_on_wayland, {}),
+            # Qt's GTK theme sets XCURSOR_SIZE and XCURSOR_THEME on Wayland
+            # after GTK's threads started: under GNOME it must not be loaded.
             "gnome_wayland": (self.run_on_wayland, gnome),
             "kde_wayland": (self.run_on_wayland, kde),
         }

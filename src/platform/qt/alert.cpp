@@ -1,10 +1,10 @@
 #include "platform/qt/alert.h"
 
-#include "platform/qt/alert_icon.h"
+#include "platform/outcome.h"
 #include "platform/qt/alert_accessibility.h"
+#include "platform/qt/alert_icon.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
-#include "platform/outcome.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -145,7 +145,8 @@ ModalResponse QtAlert::runModal() {
         loop.exec(QEventLoop::DialogExec);
     }
     modalLoop_ = nullptr;
-    const int answer = *response_;
+    // Without an answer, the application's loops were all told to end.
+    const int answer = response_.value_or(modalResponseAbort);
     const bool isButton = answer >= alertFirstButtonReturn &&
                           answer < alertFirstButtonReturn + static_cast<int>(buttons_.size());
     if (answer != alertFirstButtonReturn) {
