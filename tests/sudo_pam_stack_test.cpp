@@ -84,6 +84,7 @@ const std::string debianCommonAuthWithout = "auth\t[success=1 default=ignore]\tp
                                             "auth\trequired\t\t\tpam_permit.so\n";
 const std::string debianCommonAccount =
     "account\t[success=1 new_authtok_reqd=done default=ignore]\tpam_unix.so\n";
+const std::string debianCommonSession = "session\trequired\tpam_unix.so\n";
 // Fedora's, as authselect writes them with fingerprints on.
 const std::string fedoraSudo = "#%PAM-1.0\n"
                                "auth       include      system-auth\n"
@@ -101,12 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"DebianCommonAuth",
                   {{"sudo", debianSudo},
                    {"common-auth", debianCommonAuth},
-                   {"common-account", debianCommonAccount}},
+                   {"common-account", debianCommonAccount},
+                   {"common-session-noninteractive", debianCommonSession}},
                   true},
         StackCase{"DebianWithoutFingerprints",
                   {{"sudo", debianSudo},
                    {"common-auth", debianCommonAuthWithout},
-                   {"common-account", debianCommonAccount}},
+                   {"common-account", debianCommonAccount},
+                   {"common-session-noninteractive", debianCommonSession}},
                   false},
         StackCase{
             "FedoraSystemAuth", {{"sudo", fedoraSudo}, {"system-auth", fedoraSystemAuth}}, true},
@@ -202,10 +205,16 @@ INSTANTIATE_TEST_SUITE_P(ServiceFiles, SudoPamStack,
 INSTANTIATE_TEST_SUITE_P(
     Walks, SudoPamStack,
     testing::Values(
+        // libpam goes round such a loop until it crashes.
         StackCase{"IncludeLoop",
                   {{"sudo", "@include a\n"},
                    {"a", "@include b\n"},
                    {"b", "@include a\nauth include sudo\nauth sufficient pam_fprintd.so\n"}},
+                  false},
+        StackCase{"LoopThroughASubstack",
+                  {{"sudo", "auth sufficient pam_fprintd.so\nauth substack a\n"},
+                   {"a", "@include b\n"},
+                   {"b", "auth substack a\n"}},
                   true},
         StackCase{"IncludeLoopWithoutTheModule",
                   {{"sudo", "@include a\nauth required pam_unix.so\n"},
