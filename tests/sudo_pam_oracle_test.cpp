@@ -234,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An include or substack rule whose file is missing fails as a rule; an
 // "@include" of a missing file makes its whole file fail, and sudo's or
-// other's file failing stops libpam from starting at all.
+// other's file failing stops libpam from starting at all. (An "@include" of a
+// missing file inside a file that an include rule names leaves libpam's run
+// to chance: the module was called in 7 of 40 runs, so no row has it.)
 INSTANTIATE_TEST_SUITE_P(
     MissingInclude, SudoPamOracle,
     testing::Values(
@@ -354,9 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"OnlyInAccount", {{"sudo", "account required pam_fprintd.so\n"}}, skips}),
     caseName);
 
-// libpam follows includes without remembering them: a loop of includes
-// recurses until it crashes, unless a substack in the loop grows too deep,
-// which fails that substack.
+// libpam follows includes without remembering them: round a loop until it
+// can open no more files, and the file it can't open fails as a missing one.
 INSTANTIATE_TEST_SUITE_P(
     Walks, SudoPamOracle,
     testing::Values(
@@ -364,13 +365,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"sudo", "@include @dir/a\n"},
                     {"a", "@include @dir/b\n"},
                     {"b", "@include @dir/a\n" + fingers}},
-                   crashes},
+                   failsToStart},
+        OracleCase{"DirectiveLoopAfterTheModule",
+                   {{"sudo", fingers + "@include @dir/sudo\n"}},
+                   failsToStart},
+        OracleCase{"DirectiveLoopUnderAnAuthInclude",
+                   {{"sudo", "auth include @dir/a\n" + fingers}, {"a", "@include @dir/a\n"}},
+                   calls},
         OracleCase{"AuthIncludeLoop",
                    {{"sudo", "auth include @dir/a\n" + fingers}, {"a", "auth include @dir/a\n"}},
-                   crashes},
+                   calls},
+        OracleCase{"AuthIncludeLoopAlone",
+                   {{"sudo", "auth include @dir/sudo\n"}, {"other", fingers}},
+                   skips},
         OracleCase{"SubstackLoop",
                    {{"sudo", fingers + "auth substack @dir/a\n"}, {"a", "auth substack @dir/a\n"}},
                    calls},
+        OracleCase{"MixedLoop",
+                   {{"sudo", "@include @dir/a\n"},
+                    {"a", "@include @dir/b\n"},
+                    {"b", "@include @dir/a\nauth include @dir/sudo\n" + fingers}},
+                   failsToStart},
         OracleCase{"SameFileTwice",
                    {{"sudo", "auth include @dir/common-auth\n@include @dir/common-auth\n"},
                     {"common-auth", fingers}},

@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(ServiceFiles, SudoPamStack,
 INSTANTIATE_TEST_SUITE_P(
     Walks, SudoPamStack,
     testing::Values(
-        // libpam goes round such a loop until it crashes.
+        // libpam goes round such a loop until it can open no more files.
         StackCase{"IncludeLoop",
                   {{"sudo", "@include a\n"},
                    {"a", "@include b\n"},

@@ -20,9 +20,8 @@ constexpr std::string_view blanks = " \t";
 // Service whose rules stand in when a service's own file gives none.
 constexpr std::string_view fallbackService = "other";
 constexpr std::string_view includeDirective = "@include";
-constexpr std::string_view substackControl = "substack";
 // Controls that pull in the auth rules of another file instead of a module.
-constexpr std::string_view includeControls[] = {"include", substackControl};
+constexpr std::string_view includeControls[] = {"include", "substack"};
 constexpr std::string_view authType = "auth";
 // The types of rule that libpam knows besides auth; it turns a rule of any
 // other type into an auth rule that fails.
@@ -128,10 +127,6 @@ Rule ruleOf(std::string_view line) {
     return rule;
 }
 
-// How a file came to be read: by an auth rule's substack control, or else
-// (by the service's name, "@include", an include control).
-enum class Via { include, substack };
-
 // What reading a file came to. A file that fails makes the file that
 // "@include"s it fail too; an include or substack rule turns the failure into
 // an auth rule that fails. A service's own file that fails stops libpam from
@@ -155,28 +150,22 @@ class StackReader {
 
     ServiceStack readService(std::string_view name) {
         stack_ = {};
-        stack_.load = read(name, Via::include);
+        stack_.load = read(name);
         return stack_;
     }
 
-    // libpam recurses without end into a loop of includes that no substack
-    // breaks, and into "@include" without a file, and crashes.
+    // libpam crashes on "@include" without a file.
     bool crashes() const { return crashes_; }
 
   private:
-    struct Open {
-        std::string path;
-        Via via;
-    };
-
     std::string pathOf(std::string_view name) const {
         return name.starts_with('/') ? std::string(name) : directory_ + "/" + std::string(name);
     }
 
-    Load read(std::string_view name, Via via) {
+    Load read(std::string_view name) {
         const std::string path = pathOf(name);
         if (const auto seen = loads_.find(path); seen != loads_.end()) {
-            return seen->second == Load::read ? reread(path, via) : seen->second;
+            return seen->second == Load::read ? reread(path) : seen->second;
         }
         if (loads_.size() >= fileLimit) {
             return Load::read;
@@ -185,7 +174,7 @@ class StackReader {
             return loads_[path] = Load::absent;
         }
         loads_[path] = Load::read;
-        open_.push_back({path, via});
+        open_.push_back(path);
         const std::optional<std::string> bytes = contentsOfFile(path);
         const RuleLines rules = ruleLines(bytes.value_or(""));
         bool complete = rules.complete;
@@ -196,20 +185,11 @@ class StackReader {
         return loads_[path] = complete ? Load::read : Load::failed;
     }
 
-    // A file read before, or one still being read: then the includes loop,
-    // and libpam goes round until a substack in the loop is too deep, which
-    // fails that substack, or until it crashes.
-    Load reread(const std::string& path, Via via) {
-        const auto first = std::ranges::find(open_, path, &Open::path);
-        if (first == open_.end()) {
-            return Load::read;
-        }
-        const bool throughSubstack =
-            via == Via::substack || std::any_of(first + 1, open_.end(), [](const Open& file) {
-                return file.via == Via::substack;
-            });
-        crashes_ = crashes_ || !throughSubstack;
-        return Load::failed;
+    // A file read before, or one still being read: then the includes loop.
+    // libpam goes round until it runs out of file descriptors, and the file
+    // it can no longer open fails as a missing one would.
+    Load reread(const std::string& path) const {
+        return std::ranges::find(open_, path) == open_.end() ? Load::read : Load::failed;
     }
 
     // Takes a rule into the stack; false when the file's reading fails there.
@@ -217,7 +197,7 @@ class StackReader {
         const std::string_view type = rule.type.substr(rule.type.starts_with(quietPrefix) ? 1 : 0);
         if (equalsIgnoringCase(type, includeDirective)) {
             crashes_ = crashes_ || rule.control.empty();
-            return rule.control.empty() || read(rule.control, Via::include) == Load::read;
+            return rule.control.empty() || read(rule.control) == Load::read;
         }
         if (isAnyOf(type, otherTypes)) {
             return true;
@@ -227,9 +207,7 @@ class StackReader {
             return true;
         }
         if (isAnyOf(rule.control, includeControls)) {
-            const Via via =
-                equalsIgnoringCase(rule.control, substackControl) ? Via::substack : Via::include;
-            if (read(rule.target, via) != Load::read) {
+            if (read(rule.target) != Load::read) {
                 stack_.hasRule = true; // one that fails
             }
             return true;
@@ -244,7 +222,7 @@ class StackReader {
     std::string module_;
     std::string underDirectory_;
     std::map<std::string, Load> loads_;
-    std::vector<Open> open_;
+    std::vector<std::string> open_;
     ServiceStack stack_;
     bool crashes_ = false;
 };

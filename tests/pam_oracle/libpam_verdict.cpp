@@ -7,12 +7,15 @@
 #include <security/pam_appl.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view fingerprintModule = "pam_fprintd.so";
+constexpr rlim_t openFiles = 1024;
 
 // libpam has resolved a rule's module to a path (a bare name under its
 // module folder); any path ending in pam_fprintd.so stands for fprintd's.
@@ -23,6 +26,16 @@ const char* standInFor(std::string_view path) {
 
 int refuseConversation(int, const pam_message**, pam_response**, void*) {
     return PAM_CONV_ERR;
+}
+
+// libpam follows a loop of includes until it can open no more files, or
+// crashes when its stack runs out first; the limit a user's session has by
+// default makes the first happen, whatever limits the test runs with.
+void limitOpenFiles() {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(openFiles, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace
@@ -39,6 +52,7 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 3;
     }
+    limitOpenFiles();
     const pam_conv conversation{refuseConversation, nullptr};
     pam_handle_t* handle = nullptr;
     if (pam_start_confdir("sudo", "tamsel", &conversation, argv[1], &handle) != PAM_SUCCESS) {

@@ -1,7 +1,7 @@
 // A stand-in PAM module: every entry point ignores the request, so that a
 // stack of stand-ins runs from its first rule to its last. Built with a
 // non-empty STUB_MARK, it also leaves that name in the PAM environment when
-// asked to authenticate, which tells the test that libpam called it.
+// asked to authenticate, which tells the oracle that libpam called it.
 #include <security/pam_modules.h>
 
 #include <string>
@@ -10,10 +10,6 @@
 namespace {
 
 constexpr std::string_view mark = STUB_MARK;
-
-int ignore(pam_handle_t*) {
-    return PAM_IGNORE;
-}
 
 } // namespace
 
@@ -25,20 +21,20 @@ int pam_sm_authenticate(pam_handle_t* handle, int, int, const char**) {
     }
     return PAM_IGNORE;
 }
-int pam_sm_setcred(pam_handle_t* handle, int, int, const char**) {
-    return ignore(handle);
+int pam_sm_setcred(pam_handle_t*, int, int, const char**) {
+    return PAM_IGNORE;
 }
-int pam_sm_acct_mgmt(pam_handle_t* handle, int, int, const char**) {
-    return ignore(handle);
+int pam_sm_acct_mgmt(pam_handle_t*, int, int, const char**) {
+    return PAM_IGNORE;
 }
-int pam_sm_open_session(pam_handle_t* handle, int, int, const char**) {
-    return ignore(handle);
+int pam_sm_open_session(pam_handle_t*, int, int, const char**) {
+    return PAM_IGNORE;
 }
-int pam_sm_close_session(pam_handle_t* handle, int, int, const char**) {
-    return ignore(handle);
+int pam_sm_close_session(pam_handle_t*, int, int, const char**) {
+    return PAM_IGNORE;
 }
-int pam_sm_chauthtok(pam_handle_t* handle, int, int, const char**) {
-    return ignore(handle);
+int pam_sm_chauthtok(pam_handle_t*, int, int, const char**) {
+    return PAM_IGNORE;
 }
 
 } // extern "C"
