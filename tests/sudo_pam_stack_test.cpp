@@ -84,6 +84,7 @@ const std::string debianCommonAuthWithout = "auth\t[success=1 default=ignore]\tp
                                             "auth\trequired\t\t\tpam_permit.so\n";
 const std::string debianCommonAccount =
     "account\t[success=1 new_authtok_reqd=done default=ignore]\tpam_unix.so\n";
+const std::string debianCommonSession = "session\trequired\tpam_unix.so\n";
 // Fedora's, as authselect writes them with fingerprints on.
 const std::string fedoraSudo = "#%PAM-1.0\n"
                                "auth       include      system-auth\n"
@@ -101,18 +102,24 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"DebianCommonAuth",
                   {{"sudo", debianSudo},
                    {"common-auth", debianCommonAuth},
-                   {"common-account", debianCommonAccount}},
+                   {"common-account", debianCommonAccount},
+                   {"common-session-noninteractive", debianCommonSession}},
                   true},
         StackCase{"DebianWithoutFingerprints",
                   {{"sudo", debianSudo},
                    {"common-auth", debianCommonAuthWithout},
-                   {"common-account", debianCommonAccount}},
+                   {"common-account", debianCommonAccount},
+                   {"common-session-noninteractive", debianCommonSession}},
                   false},
         StackCase{
             "FedoraSystemAuth", {{"sudo", fedoraSudo}, {"system-auth", fedoraSystemAuth}}, true},
         StackCase{"FedoraPasswordAuthSubstack",
                   {{"sudo", "auth substack password-auth\nauth include postlogin\n"},
                    {"password-auth", "auth [success=done default=bad] pam_fprintd.so\n"}},
+                  true},
+        StackCase{"IncludeInAnyCase",
+                  {{"sudo", "@Include common-auth\n"},
+                   {"common-auth", "auth sufficient pam_fprintd.so\n"}},
                   true},
         StackCase{"AbsoluteInclude",
                   {{"sudo", "@include @dir/elsewhere/fingers\n"},
@@ -177,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
             "AuthIncludeTakesOnlyAuthRules",
             {{"sudo", "auth include fingers\n"}, {"fingers", "account required pam_fprintd.so\n"}},
             false},
-        StackCase{"IncludeOfAnAbsentFile", {{"sudo", "@include common-auth\n"}}, false}),
+        StackCase{"IncludeOfAnAbsentFile", {{"sudo", "@include common-auth\n"}}, false},
+        StackCase{"ModuleBesideAnIncludeOfAnAbsentFile",
+                  {{"sudo", "auth sufficient pam_fprintd.so\n-@INCLUDE common-auth\n"}},
+                  false}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(ServiceFiles, SudoPamStack,
@@ -188,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(ServiceFiles, SudoPamStack,
                                                    {{"sudo", "session required pam_limits.so\n"},
                                                     {"other", "auth sufficient pam_fprintd.so\n"}},
                                                    true},
+                                         StackCase{"AbsentAuthIncludeIsARuleThatFails",
+                                                   {{"sudo", "auth include common-auth\n"},
+                                                    {"other", "auth sufficient pam_fprintd.so\n"}},
+                                                   false},
                                          StackCase{"OtherOnlyStandsIn",
                                                    {{"sudo", "auth required pam_unix.so\n"},
                                                     {"other", "auth sufficient pam_fprintd.so\n"}},
@@ -202,10 +216,16 @@ INSTANTIATE_TEST_SUITE_P(ServiceFiles, SudoPamStack,
 INSTANTIATE_TEST_SUITE_P(
     Walks, SudoPamStack,
     testing::Values(
+        // libpam goes round such a loop until it can open no more files.
         StackCase{"IncludeLoop",
                   {{"sudo", "@include a\n"},
                    {"a", "@include b\n"},
                    {"b", "@include a\nauth include sudo\nauth sufficient pam_fprintd.so\n"}},
+                  false},
+        StackCase{"LoopThroughASubstack",
+                  {{"sudo", "auth sufficient pam_fprintd.so\nauth substack a\n"},
+                   {"a", "@include b\n"},
+                   {"b", "auth substack a\n"}},
                   true},
         StackCase{"IncludeLoopWithoutTheModule",
                   {{"sudo", "@include a\nauth required pam_unix.so\n"},

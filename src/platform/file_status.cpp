@@ -1,5 +1,6 @@
 #include "platform/file_status.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace platform {
@@ -21,6 +22,11 @@ mode_t typeOf(int descriptor) {
 
 bool pathExists(const std::string& path) {
     return typeOf(path) != unknown;
+}
+
+bool isAbsent(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool isDirectory(const std::string& path) {

@@ -1,11 +1,13 @@
 #include "platform/pam_config.h"
 
+#include "platform/file_status.h"
 #include "platform/file_text.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -21,9 +23,12 @@ constexpr std::string_view includeDirective = "@include";
 // Controls that pull in the auth rules of another file instead of a module.
 constexpr std::string_view includeControls[] = {"include", "substack"};
 constexpr std::string_view authType = "auth";
-// Optional rules ("-auth") are rules all the same.
+// The types of rule that libpam knows besides auth; it turns a rule of any
+// other type into an auth rule that fails.
+constexpr std::string_view otherTypes[] = {"account", "password", "session"};
+// Optional rules ("-auth") are rules all the same, and "-@include" includes.
 constexpr char quietPrefix = '-';
-// A loop of includes, or a chain too long to be meant, ends here.
+// A chain of includes too long to be meant ends here.
 constexpr std::size_t fileLimit = 32;
 
 // Module types and controls are matched regardless of case, as by libpam.
@@ -32,20 +37,32 @@ bool equalsIgnoringCase(std::string_view word, std::string_view keyword) {
            strncasecmp(word.data(), keyword.data(), word.size()) == 0;
 }
 
+bool isAnyOf(std::string_view word, std::span<const std::string_view> keywords) {
+    return std::ranges::any_of(
+        keywords, [word](std::string_view keyword) { return equalsIgnoringCase(word, keyword); });
+}
+
 std::string_view withoutLeadingBlanks(std::string_view text) {
     return text.substr(std::min(text.find_first_not_of(blanks), text.size()));
 }
 
-// The rules of a file as libpam assembles them: a "#" starts a comment that
-// runs to the end of the line; a line whose text ends in a backslash goes on
-// with the next line that has text, the backslash read as a blank; blank and
-// comment lines are skipped. A continuation the file never ends is dropped.
-std::vector<std::string> ruleLines(std::string_view bytes) {
+// The rules of a file as libpam assembles them: a line ends at its first NUL
+// (libpam reads lines as C strings); a "#" starts a comment that runs to the
+// end of the line; a line whose text ends in a backslash goes on with the
+// next line that has text, the backslash read as a blank; blank and comment
+// lines are skipped. A continuation the file never ends makes the file fail.
+struct RuleLines {
     std::vector<std::string> lines;
+    bool complete = true;
+};
+
+RuleLines ruleLines(std::string_view bytes) {
+    RuleLines rules;
     std::string pending;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
-        const std::string_view line = withoutLeadingBlanks(bytes.substr(0, end));
+        const std::string_view physical = bytes.substr(0, end);
+        const std::string_view line = withoutLeadingBlanks(physical.substr(0, physical.find('\0')));
         bytes.remove_prefix(std::min(end, bytes.size() - 1) + 1);
         if (line.empty() || line.front() == '#') {
             continue;
@@ -57,10 +74,11 @@ std::vector<std::string> ruleLines(std::string_view bytes) {
             pending.append(text.substr(0, last)).push_back(' ');
             continue;
         }
-        lines.push_back(pending.append(text));
+        rules.lines.push_back(pending.append(text));
         pending.clear();
     }
-    return lines;
+    rules.complete = pending.empty();
+    return rules;
 }
 
 // The words of a rule: runs of non-blanks, except that a word beginning with
@@ -109,74 +127,119 @@ Rule ruleOf(std::string_view line) {
     return rule;
 }
 
-bool isInclude(std::string_view control) {
-    return std::ranges::any_of(includeControls, [control](std::string_view keyword) {
-        return equalsIgnoringCase(control, keyword);
-    });
-}
+// What reading a file came to. A file that fails makes the file that
+// "@include"s it fail too; an include or substack rule turns the failure into
+// an auth rule that fails. A service's own file that fails stops libpam from
+// starting at all, whereas one that is absent leaves it to "other".
+enum class Load { read, absent, failed };
 
-// The auth rules reachable from the files read so far.
-class AuthStack {
+// The auth rules of a service as libpam loads them.
+struct ServiceStack {
+    Load load = Load::read;
+    bool hasRule = false;
+    bool hasModule = false;
+};
+
+// Reads services' files and the files they include. Files that can't be read
+// count as empty; each is read at most once (a second read gives the first
+// one's outcome); no more than a fixed number are read in all.
+class StackReader {
   public:
-    AuthStack(std::string_view directory, std::string_view module)
+    StackReader(std::string_view directory, std::string_view module)
         : directory_(directory), module_(module), underDirectory_("/" + module_) {}
 
-    // Reads a file by name (relative names are under the directory) and the
-    // files it includes, unless it was read before or the limit is reached.
-    void read(std::string_view name) {
-        const std::string path = pathOf(name);
-        if (name.empty() || visited_.size() >= fileLimit || !visited_.insert(path).second) {
-            return;
-        }
-        const std::optional<std::string> bytes = contentsOfFile(path);
-        for (const std::string& line : bytes ? ruleLines(*bytes) : std::vector<std::string>{}) {
-            take(ruleOf(line));
-        }
+    ServiceStack readService(std::string_view name) {
+        stack_ = {};
+        stack_.load = read(name);
+        return stack_;
     }
 
-    bool hasRule() const { return hasRule_; }
-    bool hasModule() const { return hasModule_; }
+    // libpam crashes on "@include" without a file.
+    bool crashes() const { return crashes_; }
 
   private:
     std::string pathOf(std::string_view name) const {
         return name.starts_with('/') ? std::string(name) : directory_ + "/" + std::string(name);
     }
 
-    void take(const Rule& rule) {
-        if (rule.type == includeDirective) {
-            read(rule.control);
-            return;
+    Load read(std::string_view name) {
+        const std::string path = pathOf(name);
+        if (const auto seen = loads_.find(path); seen != loads_.end()) {
+            return seen->second == Load::read ? reread(path) : seen->second;
         }
+        if (loads_.size() >= fileLimit) {
+            return Load::read;
+        }
+        if (isAbsent(path)) {
+            return loads_[path] = Load::absent;
+        }
+        loads_[path] = Load::read;
+        open_.push_back(path);
+        const std::optional<std::string> bytes = contentsOfFile(path);
+        const RuleLines rules = ruleLines(bytes.value_or(""));
+        bool complete = rules.complete;
+        for (const std::string& line : rules.lines) {
+            complete = take(ruleOf(line)) && complete;
+        }
+        open_.pop_back();
+        return loads_[path] = complete ? Load::read : Load::failed;
+    }
+
+    // A file read before, or one still being read: then the includes loop.
+    // libpam goes round until it runs out of file descriptors, and the file
+    // it can no longer open fails as a missing one would.
+    Load reread(const std::string& path) const {
+        return std::ranges::find(open_, path) == open_.end() ? Load::read : Load::failed;
+    }
+
+    // Takes a rule into the stack; false when the file's reading fails there.
+    bool take(const Rule& rule) {
         const std::string_view type = rule.type.substr(rule.type.starts_with(quietPrefix) ? 1 : 0);
+        if (equalsIgnoringCase(type, includeDirective)) {
+            crashes_ = crashes_ || rule.control.empty();
+            return rule.control.empty() || read(rule.control) == Load::read;
+        }
+        if (isAnyOf(type, otherTypes)) {
+            return true;
+        }
         if (!equalsIgnoringCase(type, authType) || rule.target.empty()) {
-            return;
+            stack_.hasRule = true; // a rule that fails
+            return true;
         }
-        if (isInclude(rule.control)) {
-            read(rule.target);
-            return;
+        if (isAnyOf(rule.control, includeControls)) {
+            if (read(rule.target) != Load::read) {
+                stack_.hasRule = true; // one that fails
+            }
+            return true;
         }
-        hasRule_ = true;
-        hasModule_ = hasModule_ || rule.target == module_ || rule.target.ends_with(underDirectory_);
+        stack_.hasRule = true;
+        stack_.hasModule =
+            stack_.hasModule || rule.target == module_ || rule.target.ends_with(underDirectory_);
+        return true;
     }
 
     std::string directory_;
     std::string module_;
     std::string underDirectory_;
-    std::set<std::string> visited_;
-    bool hasRule_ = false;
-    bool hasModule_ = false;
+    std::map<std::string, Load> loads_;
+    std::vector<std::string> open_;
+    ServiceStack stack_;
+    bool crashes_ = false;
 };
 
 } // namespace
 
 bool authStackHasModule(std::string_view directory, std::string_view service,
                         std::string_view module) {
-    AuthStack stack(directory, module);
-    stack.read(service);
-    if (!stack.hasRule()) {
-        stack.read(fallbackService);
+    // libpam loads both files when it starts, and fails to start if either
+    // fails; "other"'s auth rules stand in only when the service has none.
+    StackReader reader(directory, module);
+    const ServiceStack own = reader.readService(service);
+    const ServiceStack fallback = reader.readService(fallbackService);
+    if (own.load == Load::failed || fallback.load == Load::failed || reader.crashes()) {
+        return false;
     }
-    return stack.hasModule();
+    return own.hasRule ? own.hasModule : fallback.hasModule;
 }
 
 } // namespace platform

@@ -8,13 +8,14 @@
 // promise: only a text naming one of the modules can enable it (for an input
 // that names no path outside the tree), the same bytes give the same answer,
 // a comment line in front of every file changes nothing, an active rule added
-// at the end of sudo's file always enables it, and so does an active line at
-// the end of a sudo_local that is readable text; one that isn't counts as
-// empty.
+// at the end of sudo's file keeps it enabled, and enables it where no include
+// or continued line can make a file fail, and an active line at the end of a
+// sudo_local that is readable text enables it; one that isn't counts as empty.
 #include "dialog/touch_id.h"
 #include "platform/unicode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,13 @@ class Tree {
     std::filesystem::path path_;
 };
 
+bool containsIgnoringCase(std::string_view bytes, std::string_view word) {
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    };
+    return std::search(bytes.begin(), bytes.end(), word.begin(), word.end(), same) != bytes.end();
+}
+
 bool enabledBy(const std::vector<std::string>& files) {
     static const Tree tree;
     return tree.enabledBy(files);
@@ -115,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> withRule = files;
     withRule.resize(std::max(files.size(), sudo + 1));
     withRule[sudo] += "\nend\nauth sufficient pam_fprintd.so\n";
-    require(enabledBy(withRule));
+    const bool mayFail =
+        containsIgnoringCase(bytes, "include") || bytes.find('\\') != std::string_view::npos;
+    require(enabledBy(withRule) || (!enabled && mayFail));
 
     std::vector<std::string> withLine = files;
     if (platform::isValidUtf8(files[sudoLocal])) {
