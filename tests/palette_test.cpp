@@ -85,9 +85,12 @@ TEST(DarkPalette, IsDarkAndEveryTextReadsOnItsBackground) {
     EXPECT_LT(palette.color(QPalette::Window).lightness(), 60);
     EXPECT_LT(palette.color(QPalette::Base).lightness(), 60);
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-        {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
-        {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
-        {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::Link, QPalette::Base}};
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::Link, QPalette::Base}};
     for (const auto& [text, background] : pairs) {
         SCOPED_TRACE(int(text));
         EXPECT_GE(contrastRatio(palette.color(text), palette.color(background)), 4.5);
@@ -99,10 +102,18 @@ TEST(DarkPalette, IsDarkAndEveryTextReadsOnItsBackground) {
 
 TEST(Theme, QtsBuiltInThemeForTheDesktop) {
     const std::map<std::string, std::string> cases = {
-        {"", "generic"},          {"GNOME", "gnome"},     {"ubuntu:GNOME", "gnome"},
-        {"X-Cinnamon", "gnome"},  {"XFCE", "gnome"},      {"MATE", "gnome"},
-        {"KDE", "kde"},           {"kde", "kde"},         {"KDE:GNOME", "kde"},
-        {"sway", "generic"},      {"GNOME-Flashback:GNOME", "gnome"}, {":", "generic"},
+        {"", "generic"},
+        {"GNOME", "gnome"},
+        {"ubuntu:GNOME", "gnome"},
+        {"X-Cinnamon", "gnome"},
+        {"XFCE", "gnome"},
+        {"MATE", "gnome"},
+        {"KDE", "kde"},
+        {"kde", "kde"},
+        {"KDE:GNOME", "kde"},
+        {"sway", "generic"},
+        {"GNOME-Flashback:GNOME", "gnome"},
+        {":", "generic"},
     };
     for (const auto& [desktop, theme] : cases) {
         EXPECT_EQ(builtInThemeName(desktop), theme) << desktop;
