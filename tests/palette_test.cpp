@@ -49,13 +49,13 @@ std::map<std::string, QPalette> palettes() {
 
 } // namespace
 
-TEST(Contrast, FollowsWcag) {
+TEST(QtPalette, ContrastFollowsWcag) {
     EXPECT_DOUBLE_EQ(contrastRatio(Qt::black, Qt::white), 21.0);
     EXPECT_DOUBLE_EQ(contrastRatio(Qt::white, Qt::white), 1.0);
     EXPECT_NEAR(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
 }
 
-TEST(SecondaryText, IsReadableAndStillSecondaryOnEveryPalette) {
+TEST(QtPalette, SecondaryTextIsReadableAndStillSecondaryOnEveryPalette) {
     for (const auto& [name, original] : palettes()) {
         SCOPED_TRACE(name);
         const QPalette palette = withReadablePlaceholder(original);
@@ -74,20 +74,23 @@ TEST(SecondaryText, IsReadableAndStillSecondaryOnEveryPalette) {
     }
 }
 
-TEST(SecondaryText, IsDimmerThanTheTextWhereThereIsRoom) {
+TEST(QtPalette, SecondaryTextIsDimmerThanTheTextWhereThereIsRoom) {
     const QPalette palette = withReadablePlaceholder(QPalette(QColor(0xef, 0xef, 0xef)));
     EXPECT_NE(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Text));
     EXPECT_NE(secondaryTextColor(palette), palette.color(QPalette::WindowText));
 }
 
-TEST(DarkPalette, IsDarkAndEveryTextReadsOnItsBackground) {
+TEST(QtPalette, DarkIsDarkAndEveryTextReadsOnItsBackground) {
     const QPalette palette = darkPalette();
     EXPECT_LT(palette.color(QPalette::Window).lightness(), 60);
     EXPECT_LT(palette.color(QPalette::Base).lightness(), 60);
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-        {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
-        {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
-        {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::Link, QPalette::Base}};
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::Link, QPalette::Base}};
     for (const auto& [text, background] : pairs) {
         SCOPED_TRACE(int(text));
         EXPECT_GE(contrastRatio(palette.color(text), palette.color(background)), 4.5);
@@ -97,19 +100,27 @@ TEST(DarkPalette, IsDarkAndEveryTextReadsOnItsBackground) {
               contrastRatio(palette.color(QPalette::Text), palette.color(QPalette::Base)));
 }
 
-TEST(Theme, QtsBuiltInThemeForTheDesktop) {
+TEST(QtTheme, QtsBuiltInThemeForTheDesktop) {
     const std::map<std::string, std::string> cases = {
-        {"", "generic"},          {"GNOME", "gnome"},     {"ubuntu:GNOME", "gnome"},
-        {"X-Cinnamon", "gnome"},  {"XFCE", "gnome"},      {"MATE", "gnome"},
-        {"KDE", "kde"},           {"kde", "kde"},         {"KDE:GNOME", "kde"},
-        {"sway", "generic"},      {"GNOME-Flashback:GNOME", "gnome"}, {":", "generic"},
+        {"", "generic"},
+        {"GNOME", "gnome"},
+        {"ubuntu:GNOME", "gnome"},
+        {"X-Cinnamon", "gnome"},
+        {"XFCE", "gnome"},
+        {"MATE", "gnome"},
+        {"KDE", "kde"},
+        {"kde", "kde"},
+        {"KDE:GNOME", "kde"},
+        {"sway", "generic"},
+        {"GNOME-Flashback:GNOME", "gnome"},
+        {":", "generic"},
     };
     for (const auto& [desktop, theme] : cases) {
         EXPECT_EQ(builtInThemeName(desktop), theme) << desktop;
     }
 }
 
-TEST(Theme, GnomesFontNameGivesFamilyAndSize) {
+TEST(QtTheme, GnomesFontNameGivesFamilyAndSize) {
     const std::map<std::string, std::optional<std::pair<std::string, double>>> cases = {
         {"Cantarell 11", std::pair{"Cantarell", 11.0}},
         {"Noto Sans CJK JP 10.5", std::pair{"Noto Sans CJK JP", 10.5}},

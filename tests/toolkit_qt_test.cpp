@@ -6,9 +6,9 @@
 #include "call_log.h"
 #include "dialog/password_prompt.h"
 #include "platform/bundle.h"
-#include "platform/qt/palette.h"
 #include "platform/file_text.h"
 #include "platform/startup_environment.h"
+#include "platform/qt/palette.h"
 #include "platform/strings_table.h"
 #include "platform/toolkit.h"
 #include "standins.h"
@@ -531,7 +531,7 @@ TEST_P(QtDialogHint, KeepsTheFieldAt300WithTheWholeHintWrappedUnderIt) {
         EXPECT_LE(label->geometry().bottom(), stack->height());
         EXPECT_LT(label->font().pointSizeF(), QApplication::font().pointSizeF());
         EXPECT_GE(platform::qt::contrastRatio(label->palette().color(QPalette::WindowText),
-                                label->palette().color(QPalette::Window)),
+                                              label->palette().color(QPalette::Window)),
                   4.5);
     });
 }

@@ -30,10 +30,10 @@
 namespace platform {
 namespace {
 
+using dbus::call;
 using dbus::Clock;
 using dbus::Connection;
 using dbus::Message;
-using dbus::call;
 using dbus::privateBus;
 using dbus::processStart;
 

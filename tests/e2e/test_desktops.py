@@ -8,41 +8,58 @@ own pixels."""
 import os
 import time
 import unittest
+from typing import NamedTuple, Optional
 
-from desktops import (GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS, luminance, mapped_matching,
-                      screen_pixels, start_portal, text_contrast, write_kdeglobals)
+from desktops import (BREEZE_DARK, GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS, luminance,
+                      mapped_matching, screen_pixels, start_portal, text_contrast,
+                      write_kdeglobals)
 from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree,
                      find_nodes)
 
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
-# A large font, for GNOME's interface font from the portal.
+# A large font: one line of the title is about 22 pixels high in it, 15 in
+# Qt's own "Sans Serif" at 9 points.
 LARGE_FONT = "DejaVu Serif 15"
+LARGE_TITLE = 20
 
-# session, Breeze Dark kdeglobals, the portal's colour scheme (None: no
-# portal; "silent": one that never answers) and interface font, buttons left
-# to right, dark.
+
+class Row(NamedTuple):
+    session: str
+    buttons: tuple  # left to right
+    dark: bool
+    kdeglobals: Optional[str] = None
+    portal: Optional[object] = None  # the colour scheme, or "silent"; None: no portal
+    portal_font: Optional[str] = None  # GNOME's interface font, as the portal gives it
+    large_font: bool = False
+
+
+GNOME_ORDER, KDE_ORDER = ("Cancel", "OK"), ("OK", "Cancel")
 X11_ROWS = {
-    "none": ("none", False, None, ("OK", "Cancel"), False),
-    "gnome": ("gnome", False, None, ("Cancel", "OK"), False),
-    "gnome_portal_dark": ("gnome", False, 1, ("Cancel", "OK"), True),
-    "gnome_portal_dark_and_font": ("gnome", False, (1, LARGE_FONT), ("Cancel", "OK"), True),
-    "kde_portal_font_not_taken": ("kde", False, (0, LARGE_FONT), ("OK", "Cancel"), False),
-    "gnome_portal_no_preference": ("gnome", False, 0, ("Cancel", "OK"), False),
-    "gnome_portal_silent": ("gnome", False, "silent", ("Cancel", "OK"), False),
-    "none_portal_dark": ("none", False, 1, ("OK", "Cancel"), True),
-    "kde_breeze_dark_portal_light": ("kde", True, 2, ("OK", "Cancel"), True),
-    "kde_without_colours_portal_dark": ("kde", False, 1, ("OK", "Cancel"), True),
+    "none": Row("none", KDE_ORDER, False),
+    "none_portal_dark": Row("none", KDE_ORDER, True, portal=1),
+    "gnome": Row("gnome", GNOME_ORDER, False),
+    "gnome_portal_dark": Row("gnome", GNOME_ORDER, True, portal=1),
+    "gnome_portal_no_preference": Row("gnome", GNOME_ORDER, False, portal=0),
+    "gnome_portal_silent": Row("gnome", GNOME_ORDER, False, portal="silent"),
+    "gnome_portal_font": Row("gnome", GNOME_ORDER, True, portal=1, portal_font=LARGE_FONT,
+                             large_font=True),
+    "kde_breeze_dark_portal_light": Row("kde", KDE_ORDER, True, BREEZE_DARK, portal=2),
+    "kde_kdeglobals_font": Row("kde", KDE_ORDER, True,
+                               BREEZE_DARK + "font=DejaVu Serif,15,-1,5,50,0,0,0,0,0\n",
+                               large_font=True),
+    "kde_without_colours_portal_dark": Row("kde", KDE_ORDER, True, portal=1),
+    "kde_portal_font_not_taken": Row("kde", KDE_ORDER, False, portal=0, portal_font=LARGE_FONT),
 }
 
 
-def desktop_for(test, accessibility, kdeglobals=False, portal=None):
+def desktop_for(test, accessibility, kdeglobals=None, portal=None, portal_font=None):
     desktop = Desktop(accessibility=accessibility)
     test.addCleanup(desktop.close)
     if kdeglobals:
-        write_kdeglobals(desktop)
+        write_kdeglobals(desktop, kdeglobals)
     if portal is not None:
-        start_portal(desktop, *(portal if isinstance(portal, tuple) else (portal,)))
+        start_portal(desktop, portal, portal_font)
     return desktop
 
 
@@ -74,12 +91,12 @@ class DesktopsX11(unittest.TestCase):
 
     def test_each_desktop(self):
         hint_possible = not os.path.exists("/etc/pam.d/sudo_local")
-        for name, (session, kdeglobals, portal, buttons, dark) in X11_ROWS.items():
+        for name, row in X11_ROWS.items():
             with self.subTest(name):
-                desktop = desktop_for(self, True, kdeglobals, portal)
+                desktop = desktop_for(self, True, row.kdeglobals, row.portal, row.portal_font)
                 if hint_possible:
                     desktop.start_fingerprint_service()
-                prompt = Prompt(desktop, env=SESSIONS[session]).wait_focused()
+                prompt = Prompt(desktop, env=SESSIONS[row.session]).wait_focused()
                 self.assertNothingElseMapped(prompt.process.pid)
                 tree = accessibility_tree(desktop, prompt.process.pid)
                 self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
@@ -87,16 +104,15 @@ class DesktopsX11(unittest.TestCase):
                 answers = [button for button in find_nodes(tree, role="push button")
                            if button["name"] in ("OK", "Cancel")]
                 shown = sorted(answers, key=lambda button: button["extents"][0])
-                self.assertEqual(tuple(button["name"] for button in shown), buttons)
-                # One line of the title: about 22 pixels in the large font, 15 in Qt's own.
+                self.assertEqual(tuple(button["name"] for button in shown), row.buttons)
                 title = find_nodes(tree, role="label", name="Tamsel needs your password")[0]
-                large = session == "gnome" and isinstance(portal, tuple)
-                self.assertEqual(title["extents"][3] >= 20, large, f"title {title['extents']}")
+                self.assertEqual(title["extents"][3] >= LARGE_TITLE, row.large_font,
+                                 f"the title's box {title['extents']}")
                 if hint_possible:
                     field = find_nodes(tree, role="password text")[0]
                     hint = find_nodes(tree, role="label", name=HINT)[0]
                     time.sleep(0.2)  # drawn
-                    print(f"{name}: {self.assertReadable(desktop, field, hint, dark)}")
+                    print(f"{name}: {self.assertReadable(desktop, field, hint, row.dark)}")
                 prompt.type("pw").key("Return")
                 self.assertEqual(prompt.finish(), 0)
                 self.assertEqual((prompt.output, prompt.errors), (b"pw\n", b""))
@@ -119,7 +135,7 @@ class DesktopsWayland(unittest.TestCase):
     def test_each_desktop(self):
         for session in ("none", "gnome", "kde"):
             with self.subTest(session):
-                desktop = desktop_for(self, False, kdeglobals=session == "kde")
+                desktop = desktop_for(self, False, BREEZE_DARK if session == "kde" else None)
                 weston = Weston(desktop, backend="x11")
                 weston.env.update(SESSIONS[session])
                 runtime = desktop.env["XDG_RUNTIME_DIR"]

@@ -74,8 +74,8 @@ QPalette darkPalette() {
     const QColor disabledText = mixed(seeds.text, seeds.window, 0.45);
     QPalette palette;
     palette.setColorGroup(QPalette::All, seeds.text, button, mixed(seeds.text, button, 0.25),
-                          mixed(Qt::black, button, 0.6), mixed(Qt::black, button, 0.3),
-                          seeds.text, seeds.text, seeds.field, seeds.window);
+                          mixed(Qt::black, button, 0.6), mixed(Qt::black, button, 0.3), seeds.text,
+                          seeds.text, seeds.field, seeds.window);
     palette.setColor(QPalette::Midlight, mixed(seeds.text, button, 0.12));
     palette.setColor(QPalette::Shadow, Qt::black);
     palette.setColor(QPalette::AlternateBase, mixed(seeds.text, seeds.field, 0.04));
@@ -102,8 +102,8 @@ QPalette withReadablePlaceholder(QPalette palette) {
 }
 
 QColor secondaryTextColor(const QPalette& palette) {
-    return readableBlend(palette.color(QPalette::WindowText), palette.color(QPalette::Window),
-                         0.6, secondaryContrast);
+    return readableBlend(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.6,
+                         secondaryContrast);
 }
 
 void applyPalette(bool prefersDark, bool themePaletteChosenByUser) {

@@ -60,10 +60,11 @@ bool themePaletteIsTheUsers(std::string_view theme) {
         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     return std::any_of(folders.begin(), folders.end(), [](const QString& folder) {
         const QString path = folder + QStringLiteral("/kdeglobals");
-        return QFileInfo(path).isFile() &&
-               QSettings(path, QSettings::IniFormat)
-                   .childGroups()
-                   .contains(QStringLiteral("Colors:Window"));
+        if (!QFileInfo(path).isFile()) {
+            return false;
+        }
+        const QSettings settings(path, QSettings::IniFormat);
+        return settings.childGroups().contains(QStringLiteral("Colors:Window"));
     });
 }
 
