@@ -237,7 +237,6 @@ TEST_F(QtDialog, ShowsTitleTextFieldAndButtonsFromTopToBottom) {
         EXPECT_LT(field.geometry().bottom(), buttons->geometry().top());
         EXPECT_EQ(field.echoMode(), QLineEdit::Password);
         EXPECT_EQ(field.placeholderText(), "[Password]");
-        EXPECT_TRUE(dialog.windowTitle().isEmpty());
     });
 }
 
@@ -768,8 +767,7 @@ TEST_F(QtDialog, TheMnemonicIsUnderlinedWhileAltIsHeld) {
 TEST_F(QtDialog, TheWindowIsTamselsAndHasNothingToMinimiseOrMaximise) {
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Tamsel");
     runPrompt(explanation, false, [](QDialog& dialog) {
-        // No title of its own: the platform titles it with the application's name.
-        EXPECT_TRUE(dialog.windowTitle().isEmpty());
+        EXPECT_EQ(dialog.windowTitle(), "Tamsel");
         const Qt::WindowFlags flags = dialog.windowFlags();
         EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);

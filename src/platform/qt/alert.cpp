@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QStyle>
 
 #include <algorithm>
@@ -33,6 +34,10 @@ AlertDialog::AlertDialog() {
     // A fixed-size dialog: nothing to minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    // Titled by the application's name also where Qt draws the title bar
+    // itself (Wayland without the compositor's decorations): that bar shows
+    // the window's own title only.
+    setWindowTitle(QGuiApplication::applicationDisplayName());
     column.setSizeConstraint(QLayout::SetFixedSize);
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
     texts.setSpacing(spacing);
