@@ -129,9 +129,18 @@ class WaylandMonitor:
     program's window, and types through the X server that weston is a window
     of. weston names clients by address, not by process: the program's is
     the client that makes an application window (an xdg toplevel) in the
-    run's part of the log, one program running at a time."""
+    run's part of the log, one program running at a time.
 
-    TOPLEVEL = re.compile(rb"client (\w+) rq xdg_surface@\d+\.get_toplevel\(")
+    Typing-ready is the keyboard focus taken up: weston sends the window
+    wl_keyboard.enter, then a configure with the window's new (activated)
+    state, and the program acknowledges that configure. Keys sent on the
+    enter alone were lost now and then, by Qt 5 and Qt 6 alike, as a user's
+    typing never is."""
+
+    TOPLEVEL = re.compile(r"client (\w+) rq xdg_surface@\d+\.get_toplevel\(")
+    # Each step's groups fill the next one's {0}, {1}.
+    STEPS = (r"ev wl_keyboard@\d+\.enter\(", r"ev xdg_surface@(\d+)\.configure\((\d+)\)",
+             r"rq xdg_surface@{0}\.ack_configure\({1}\)")
 
     def __init__(self, x_monitor, weston):
         self.x = x_monitor
@@ -148,19 +157,23 @@ class WaylandMonitor:
         self.display.sync()
         self.log.seek(0, os.SEEK_END)
         self.unread = b""
-        self.client = None
+        self.client, self.step, self.groups = None, 0, ()
 
     def ready(self, pid):
-        """Says "keyboard focus" once the program's window has it."""
+        """Says "keyboard focus" once the program's window has taken it up."""
         self.unread += self.log.read()
         *lines, self.unread = self.unread.split(b"\n")
-        for line in lines:
+        for line in (raw.decode(errors="replace") for raw in lines):
             if self.client is None:
                 toplevel = self.TOPLEVEL.search(line)
-                if toplevel:
-                    self.client = b"client " + toplevel.group(1) + b" ev wl_keyboard@"
-            elif self.client in line and b".enter(" in line:
-                return "keyboard focus"
+                self.client = toplevel and f"client {toplevel.group(1)} "
+                continue
+            found = re.search(self.client + self.STEPS[self.step].format(*self.groups), line)
+            if found:
+                self.groups = found.groups()
+                self.step += 1
+                if self.step == len(self.STEPS):
+                    return "keyboard focus"
         return None
 
     def type_text(self, text):
