@@ -135,7 +135,10 @@ class WaylandMonitor:
     wl_keyboard.enter, then a configure with the window's new (activated)
     state, and the program acknowledges that configure. Keys sent on the
     enter alone were lost now and then, by Qt 5 and Qt 6 alike, as a user's
-    typing never is."""
+    typing never is. In the first run on a new weston, whichever program it
+    is, the letters typed are lost all the same, with weston's desktop shell
+    (not with its kiosk shell): its input method is taken up then. The
+    warm-up run takes that."""
 
     TOPLEVEL = re.compile(r"client (\w+) rq xdg_surface@\d+\.get_toplevel\(")
     # Each step's groups fill the next one's {0}, {1}.
@@ -149,12 +152,16 @@ class WaylandMonitor:
         self.log = open(weston.log, "rb")
         self.forget()
 
-    def forget(self):
-        self.x.forget()
-        # weston's window is the only one that takes keys; a program's own
-        # X window (one that cannot run on Wayland) would have taken it.
+    def focus_weston(self):
+        """Gives weston's window the X keyboard focus: the keys go there."""
         self.display.set_input_focus(self.weston.window, self.x.X.RevertToParent, self.x.X.CurrentTime)
         self.display.sync()
+
+    def forget(self):
+        self.x.forget()
+        focus = self.display.get_input_focus().focus
+        if getattr(focus, "id", None) != self.weston.window:
+            self.focus_weston()
         self.log.seek(0, os.SEEK_END)
         self.unread = b""
         self.client, self.step, self.groups = None, 0, ()
