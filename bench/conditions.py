@@ -19,8 +19,8 @@ Conditions (--conditions; the default is all but the last two):
                     kdeglobals (sessions.py).
   wayland           desktop's buses and fonts, and the programs on weston
                     nested in its X server, with a seat (sessions.py);
-                    typing-ready is the keyboard focus on the program's
-                    window.  x11-ssh-askpass speaks X11 only and is not run
+                    typing-ready is the keyboard focus taken up by the
+                    program's window (monitor.py).  x11-ssh-askpass speaks X11 only and is not run
                     there; lxqt-openssh-askpass runs on Qt 5's Wayland
                     platform (qtwayland5).
   reader-running    desktop, and on the system bus fprintd running with

@@ -249,7 +249,8 @@ def measure(bench, options):
         for result in condition.results:
             warm = run_once(result.program, condition, options, warm_up=result)
             if warm.failure:
-                say(f"warm-up of {result.program.name} ({condition.name}): {warm.failure}")
+                say(f"warm-up of {result.program.name} ({condition.name}), not counted: "
+                    f"{warm.failure}")
     for run in range(1, options.runs + 1):
         for condition in bench.conditions:
             for result in condition.results:

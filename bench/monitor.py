@@ -129,9 +129,21 @@ class WaylandMonitor:
     program's window, and types through the X server that weston is a window
     of. weston names clients by address, not by process: the program's is
     the client that makes an application window (an xdg toplevel) in the
-    run's part of the log, one program running at a time."""
+    run's part of the log, one program running at a time.
 
-    TOPLEVEL = re.compile(rb"client (\w+) rq xdg_surface@\d+\.get_toplevel\(")
+    Typing-ready is the keyboard focus taken up: weston sends the window
+    wl_keyboard.enter, then a configure with the window's new (activated)
+    state, and the program acknowledges that configure. Keys sent on the
+    enter alone were lost now and then, by Qt 5 and Qt 6 alike, as a user's
+    typing never is. In the first run on a new weston, whichever program it
+    is, the letters typed are lost all the same, with weston's desktop shell
+    (not with its kiosk shell): its input method is taken up then. The
+    warm-up run takes that."""
+
+    TOPLEVEL = re.compile(r"client (\w+) rq xdg_surface@\d+\.get_toplevel\(")
+    # Each step's groups fill the next one's {0}, {1}.
+    STEPS = (r"ev wl_keyboard@\d+\.enter\(", r"ev xdg_surface@(\d+)\.configure\((\d+)\)",
+             r"rq xdg_surface@{0}\.ack_configure\({1}\)")
 
     def __init__(self, x_monitor, weston):
         self.x = x_monitor
@@ -140,27 +152,35 @@ class WaylandMonitor:
         self.log = open(weston.log, "rb")
         self.forget()
 
-    def forget(self):
-        self.x.forget()
-        # weston's window is the only one that takes keys; a program's own
-        # X window (one that cannot run on Wayland) would have taken it.
+    def focus_weston(self):
+        """Gives weston's window the X keyboard focus: the keys go there."""
         self.display.set_input_focus(self.weston.window, self.x.X.RevertToParent, self.x.X.CurrentTime)
         self.display.sync()
+
+    def forget(self):
+        self.x.forget()
+        focus = self.display.get_input_focus().focus
+        if getattr(focus, "id", None) != self.weston.window:
+            self.focus_weston()
         self.log.seek(0, os.SEEK_END)
         self.unread = b""
-        self.client = None
+        self.client, self.step, self.groups = None, 0, ()
 
     def ready(self, pid):
-        """Says "keyboard focus" once the program's window has it."""
+        """Says "keyboard focus" once the program's window has taken it up."""
         self.unread += self.log.read()
         *lines, self.unread = self.unread.split(b"\n")
-        for line in lines:
+        for line in (raw.decode(errors="replace") for raw in lines):
             if self.client is None:
                 toplevel = self.TOPLEVEL.search(line)
-                if toplevel:
-                    self.client = b"client " + toplevel.group(1) + b" ev wl_keyboard@"
-            elif self.client in line and b".enter(" in line:
-                return "keyboard focus"
+                self.client = toplevel and f"client {toplevel.group(1)} "
+                continue
+            found = re.search(self.client + self.STEPS[self.step].format(*self.groups), line)
+            if found:
+                self.groups = found.groups()
+                self.step += 1
+                if self.step == len(self.STEPS):
+                    return "keyboard focus"
         return None
 
     def type_text(self, text):

@@ -8,6 +8,7 @@ tamsel-askpass's figures against its goals, as ratios within the same run.
 """
 
 import os
+import statistics
 
 from peers import BASELINE
 
@@ -113,27 +114,49 @@ def summary(conditions):
     return "\n".join(lines)
 
 
+def paired_spread(mine, theirs, attribute):
+    """The middle half of the ratios run by run: the two programs' runs of
+    one round follow each other, so a change of the machine's load in the
+    course of the bench cancels out of these."""
+    ratios = [getattr(a, attribute) / getattr(b, attribute)
+              for a, b in zip(mine.samples, theirs.samples)
+              if not a.failure and not b.failure and getattr(a, attribute) is not None
+              and getattr(b, attribute)]
+    if len(ratios) < 2:
+        return ""
+    quartiles = statistics.quantiles(ratios, n=4)
+    return f" ({quartiles[0]:.2f}–{quartiles[2]:.2f})"
+
+
 def goal(results, attribute, reference, bound, unit):
-    scale = 1024 if attribute.endswith("kib") else 1
-    mine = results[0].median(attribute)
+    mine, spread_text = results[0], ""
     if reference is None:
-        value = None if mine is None else mine / scale
+        value = mine.median(attribute)
+        value = None if value is None else value / (1024 if attribute.endswith("kib") else 1)
     else:
-        theirs = next((r.median(attribute) for r in results if r.program.name == reference), None)
-        value = None if mine is None or not theirs else mine / theirs
+        theirs = next((r for r in results if r.program.name == reference), None)
+        value = ratio_of(mine.median(attribute), theirs and theirs.median(attribute))
+        spread_text = paired_spread(mine, theirs, attribute) if value is not None else ""
     if value is None:
         return "–"
     shown = f"{value:.{2 if unit == '×' else 1}f}"  # judged as shown, so the two agree
-    return f"{shown}{unit} {'met' if float(shown) <= bound else 'missed'}"
+    return f"{shown}{unit}{spread_text} {'met' if float(shown) <= bound else 'missed'}"
+
+
+def ratio_of(mine, theirs):
+    return None if mine is None or not theirs else mine / theirs
 
 
 def goals(conditions):
-    """tamsel-askpass's figures against its goals, condition by condition."""
+    """tamsel-askpass's figures against its goals, condition by condition: a
+    ratio of medians, and in brackets the middle half of the ratios run by
+    run, which shows how firm the verdict is."""
     heads = " | ".join(f"{h} (≤ {b:g}{u})" for h, _, _, b, u in GOALS)
     lines = [f"| condition | {heads} |", "|---|" + "---:|" * len(GOALS)]
     for condition in conditions:
         cells = " | ".join(goal(condition.results, a, r, b, u) for _, a, r, b, u in GOALS)
         lines.append(f"| {condition.name} | {cells} |")
+    lines += ["", "In brackets: the middle half of the ratios run by run."]
     return "\n".join(lines)
 
 
