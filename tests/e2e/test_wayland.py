@@ -171,6 +171,21 @@ class NestedDesktopCompositor(unittest.TestCase):
     def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
         self.answer_runs(lambda prompt: prompt.key("Return"), 0, b"\n")
 
+    def test_dropped_by_the_compositor_cancels(self):
+        # A client that reads none of its events while they pile up (here: a
+        # stopped one, typed into) is dropped by the compositor, which runs
+        # on; Qt then ends the process itself, with status 1.
+        self.terminal.type_into("ls\n")
+        prompt = NestedPrompt(self.nested).wait_focused().type("abcd")
+        prompt.process.send_signal(signal.SIGSTOP)
+        try:
+            self.desktop.xdotool("type", "--delay", "2", "x" * 1000)
+        finally:
+            prompt.process.send_signal(signal.SIGCONT)
+        prompt.finish()
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
+        self.assertIsNone(self.nested.process.poll(), "the compositor runs on")
+
 
 class NestedKWin(NestedDesktopCompositor):
     compositor = KWin
