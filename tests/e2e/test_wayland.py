@@ -8,6 +8,7 @@ import unittest
 
 from harness import (PROGRAM, Desktop, WaylandPrompt, Weston, accessibility_tree, find_nodes,
                      wait_until)
+from nested import KWin, Mutter, NestedPrompt, XClient
 
 
 class WestonTest(unittest.TestCase):
@@ -128,6 +129,70 @@ class NestedWeston(WestonTest):
 
     def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
+
+
+class NestedDesktopCompositor(unittest.TestCase):
+    """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland.
+    As where a user types `sudo` in a terminal, an X client has the focus and
+    has been typed into when the dialog starts; each answer is given a few
+    times in a row, a second after the dialog took the focus."""
+
+    compositor = None
+    RUNS = 4
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+        self.desktop = Desktop(accessibility=True)
+        self.addCleanup(self.desktop.close)
+        self.nested = self.compositor(self.desktop)
+        self.terminal = XClient(self.nested)
+        self.addCleanup(self.terminal.close)
+
+    def answer_runs(self, answer, status, output):
+        for run in range(1, self.RUNS + 1):
+            with self.subTest(run=run):
+                self.terminal.type_into("ls\n")
+                prompt = NestedPrompt(self.nested).wait_focused()
+                self.assertTrue(prompt.uses_wayland_platform(), "Qt chose its Wayland platform")
+                time.sleep(1)
+                answer(prompt)
+                prompt.finish()
+                self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors),
+                                 (status, output, b""))
+
+    def test_typed_password_comes_back_exactly(self):
+        self.answer_runs(lambda prompt: prompt.type("Open Sesame 42!").key("Return"),
+                         0, b"Open Sesame 42!\n")
+
+    def test_escape_cancels(self):
+        self.answer_runs(lambda prompt: prompt.type("secret").key("Escape"), 1, b"")
+
+    def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
+        self.answer_runs(lambda prompt: prompt.key("Return"), 0, b"\n")
+
+    def test_dropped_by_the_compositor_cancels(self):
+        # A client that reads none of its events while they pile up (here: a
+        # stopped one, typed into) is dropped by the compositor, which runs
+        # on; Qt then ends the process itself, with status 1.
+        self.terminal.type_into("ls\n")
+        prompt = NestedPrompt(self.nested).wait_focused().type("abcd")
+        prompt.process.send_signal(signal.SIGSTOP)
+        try:
+            self.desktop.xdotool("type", "--delay", "2", "x" * 1000)
+        finally:
+            prompt.process.send_signal(signal.SIGCONT)
+        prompt.finish()
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
+        self.assertIsNone(self.nested.process.poll(), "the compositor runs on")
+
+
+class NestedKWin(NestedDesktopCompositor):
+    compositor = KWin
+
+
+class NestedMutter(NestedDesktopCompositor):
+    compositor = Mutter
 
 
 if __name__ == "__main__":
