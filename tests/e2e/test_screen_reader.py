@@ -242,7 +242,7 @@ class RevealToggle(DesktopTest):
         # text shown before it is typed, selected and copied.
         screen_reader(self.desktop)
         trace = Trace(self.desktop, "trace")
-        prompt = Prompt(self.desktop, env=self.desktop.env, command=trace.command())
+        prompt = Prompt(self.desktop, env=self.desktop.env, command=trace.command(self.desktop.env))
         prompt.wait_focused(timeout=60).key("Tab", "space", "shift+Tab").type(PASSWORD)
         self.toggle(prompt, "Hide password")
         prompt.key("ctrl+a", "ctrl+c", "End", "Return")
