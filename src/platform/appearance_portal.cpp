@@ -53,29 +53,37 @@ int valueType(DBusMessageIter& iter) {
     return dbus_message_iter_get_arg_type(&iter);
 }
 
-// The reply to Settings.Read of the key, at its value, or nothing.
-dbus::Message readSetting(DBusConnection* bus, const char* space, const char* key,
-                          Clock::time_point deadline) {
+// A setting's reply, with an iterator at its value.
+struct Setting {
+    dbus::Message reply;
+    DBusMessageIter value;
+};
+
+// Settings.Read of the key, when its value is of the given D-Bus type.
+std::optional<Setting> readSetting(DBusConnection* bus, const char* space, const char* key,
+                                   int type, Clock::time_point deadline) {
     const dbus::Message request(
         dbus_message_new_method_call(portalService, portalPath, settingsInterface, "Read"));
     if (!request || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &space,
                                               DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID)) {
-        return nullptr;
+        return std::nullopt;
     }
     dbus_message_set_auto_start(request.get(), FALSE);
-    return dbus::call(bus, request, deadline);
+    Setting setting{dbus::call(bus, request, deadline), {}};
+    if (!setting.reply || !dbus_message_iter_init(setting.reply.get(), &setting.value) ||
+        valueType(setting.value) != type) {
+        return std::nullopt;
+    }
+    return setting;
 }
 
 ColorScheme colorScheme(DBusConnection* bus, Clock::time_point deadline) {
-    const dbus::Message reply =
-        readSetting(bus, "org.freedesktop.appearance", "color-scheme", deadline);
-    DBusMessageIter iter;
-    if (!reply || !dbus_message_iter_init(reply.get(), &iter) ||
-        valueType(iter) != DBUS_TYPE_UINT32) {
-        return ColorScheme::noPreference;
-    }
+    std::optional<Setting> setting =
+        readSetting(bus, "org.freedesktop.appearance", "color-scheme", DBUS_TYPE_UINT32, deadline);
     dbus_uint32_t value = 0;
-    dbus_message_iter_get_basic(&iter, &value);
+    if (setting) {
+        dbus_message_iter_get_basic(&setting->value, &value);
+    }
     if (value == 1U) {
         return ColorScheme::preferDark;
     }
@@ -83,15 +91,13 @@ ColorScheme colorScheme(DBusConnection* bus, Clock::time_point deadline) {
 }
 
 std::optional<std::string> interfaceFont(DBusConnection* bus, Clock::time_point deadline) {
-    const dbus::Message reply =
-        readSetting(bus, "org.gnome.desktop.interface", "font-name", deadline);
-    DBusMessageIter iter;
-    if (!reply || !dbus_message_iter_init(reply.get(), &iter) ||
-        valueType(iter) != DBUS_TYPE_STRING) {
+    std::optional<Setting> setting =
+        readSetting(bus, "org.gnome.desktop.interface", "font-name", DBUS_TYPE_STRING, deadline);
+    if (!setting) {
         return std::nullopt;
     }
     const char* name = nullptr;
-    dbus_message_iter_get_basic(&iter, &name);
+    dbus_message_iter_get_basic(&setting->value, &name);
     return std::string(name);
 }
 
