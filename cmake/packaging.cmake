@@ -27,9 +27,11 @@ Dutch.")
 # dpkg-shlibdeps names, with their minimum versions, the libraries that the
 # program links: libqt6widgets6, libqt6gui6, libqt6core6, libqt6dbus6, libxcb1,
 # libc6 and libstdc++6. The platform plugins are loaded at run time, which it
-# cannot see, so they are named here: xcb (X11) and Wayland.
+# cannot see, so they are named here: xcb (X11) and Wayland; and Qt's SVG
+# icon engine, for the dialog's icon from themes that have SVG icons only
+# (KDE's Breeze).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6")
 # The fingerprint hint asks fprintd; without it the hint is simply not shown.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fprintd, sudo")
 
