@@ -25,7 +25,7 @@ tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
-tamsel_e2e_tests(test_keys Mnemonics Chords ThirdLevel Window)
+tamsel_e2e_tests(test_keys Mnemonics Chords ThirdLevel Window WaylandTitle)
 
 # The installed desktop entry is valid.
 find_program(TAMSEL_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)

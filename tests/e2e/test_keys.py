@@ -4,10 +4,12 @@ XDG_CURRENT_DESKTOP and KDE's session version): typed into with xdotool, with
 standard output and exit status checked."""
 
 import os
+import signal
 import subprocess
 import unittest
 
-from harness import X11, DesktopTest, Prompt
+from harness import X11, DesktopTest, Prompt, WaylandPrompt, wait_until
+from test_wayland import WestonTest
 
 DESKTOPS = {
     "none": {},
@@ -178,6 +180,27 @@ class Window(KeysTest):
             self.assertEqual((size.min_width, size.min_height), (size.max_width, size.max_height))
 
         self.each_desktop(run)
+
+
+class WaylandTitle(WestonTest):
+    """On Wayland the compositor is told the title, and Qt's own title bar,
+    drawn where the compositor draws none, shows the window's."""
+
+    shell = "kiosk-shell.so"
+
+    def test_title_is_tamsel_in_both_languages(self):
+        for language in ("en", "nl"):
+            if language == "nl":
+                settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Tamsel")
+                os.makedirs(settings)
+                with open(os.path.join(settings, "Tamsel.conf"), "w") as file:
+                    file.write("[General]\nappLanguage=nl\n")
+            with self.subTest(language):
+                prompt = WaylandPrompt(self.weston).wait_drawn()
+                self.assertTrue(wait_until(lambda: prompt.window_sees(
+                    r'rq xdg_toplevel@\d+\.set_title\("Tamsel"\)')), "title Tamsel")
+                prompt.process.send_signal(signal.SIGTERM)
+                self.assertCancelled(prompt)
 
 
 if __name__ == "__main__":
