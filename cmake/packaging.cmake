@@ -42,9 +42,11 @@ Dutch.")
 # dpkg-shlibdeps (from dpkg-dev) names, with their minimum versions, the
 # packages of the libraries that the program links (Qt, libdbus, fontconfig,
 # xcb, the C and C++ libraries). The platform plugins are loaded at run time,
-# which it cannot see, so they are named here: xcb (X11) and Wayland.
+# which it cannot see, so they are named here: xcb (X11) and Wayland; and
+# Qt's SVG icon engine, for the dialog's icon from themes that have SVG icons
+# only (KDE's Breeze).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6")
 # The fingerprint hint asks fprintd; without it the hint is simply not shown.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fprintd, sudo")
 

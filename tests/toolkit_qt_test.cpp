@@ -780,28 +780,44 @@ QImage iconImage(const QIcon& icon) {
 }
 
 // The icon beside the texts, the window's icon, and the theme's when it has one.
-using QtDialogIcon = QtDialogCases<bool>;
+struct IconCase {
+    const char* name;
+    std::string file;  // the theme's only icon
+    std::string theme; // its index.theme's directory entry
+    bool themes;       // the dialog shows the theme's icon
+    int pictureSize;   // or 0: the message box's size
+};
+
+void PrintTo(const IconCase& iconCase, std::ostream* out) {
+    *out << iconCase.name;
+}
+
+const QColor themeColor(200, 30, 40);
+
+using QtDialogIcon = QtDialogCases<IconCase>;
 
 TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
-    const bool themeHasIt = GetParam();
+    const auto& iconCase = GetParam();
     TempDir themes;
-    QImage drawn(32, 32, QImage::Format_ARGB32);
-    drawn.fill(QColor(200, 30, 40));
-    themes.write("test/index.theme", "[Icon Theme]\nName=test\nDirectories=32x32\n\n"
-                                     "[32x32]\nSize=32\nType=Fixed\n");
-    std::filesystem::create_directories(themes.path() / "test/32x32");
-    const std::string name = themeHasIt ? "dialog-password" : "something-else";
-    ASSERT_TRUE(drawn.save(
-        QString::fromStdString((themes.path() / "test/32x32" / name).string() + ".png")));
+    themes.write("test/index.theme",
+                 "[Icon Theme]\nName=test\nDirectories=icons\n\n[icons]\n" + iconCase.theme);
+    std::filesystem::create_directories(themes.path() / "test/icons");
+    const QString file =
+        QString::fromStdString((themes.path() / "test/icons" / iconCase.file).string());
+    if (file.endsWith(".svg")) {
+        themes.write("test/icons/" + iconCase.file,
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                     "<rect width='16' height='16' fill='#c81e28'/></svg>");
+    } else {
+        QImage drawn(32, 32, QImage::Format_ARGB32);
+        drawn.fill(themeColor);
+        ASSERT_TRUE(drawn.save(file));
+    }
     const QStringList searchPaths = QIcon::themeSearchPaths();
     const QString themeName = QIcon::themeName();
     QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
     QIcon::setThemeName("test");
     runPrompt(explanation, false, [&](QDialog& dialog) {
-        const QImage expected =
-            themeHasIt ? drawn
-                       : iconImage(dialog.style()->standardIcon(QStyle::SP_MessageBoxInformation));
-        EXPECT_EQ(iconImage(dialog.windowIcon()), expected);
         const int size =
             dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
         QLabel* picture = nullptr;
@@ -811,14 +827,19 @@ TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
             }
         }
         ASSERT_NE(picture, nullptr);
+        const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (iconCase.themes) {
+            EXPECT_EQ(shown.pixelColor(shown.rect().center()), themeColor);
+        } else {
+            EXPECT_EQ(shown,
+                      iconImage(dialog.style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+        }
+        EXPECT_EQ(iconImage(dialog.windowIcon()).pixelColor(16, 16),
+                  iconImage(QIcon(picture->pixmap())).pixelColor(16, 16));
         // The message box's size; a picture the theme has only smaller is not blown up.
         EXPECT_EQ(picture->size(), QSize(size, size));
-        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
-        EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-                  dialog.windowIcon()
-                      .pixmap(QSize(size, size))
-                      .toImage()
-                      .convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize().width(),
+                  iconCase.pictureSize ? iconCase.pictureSize : size);
         QLabel* message = labelShowing(dialog, title);
         ASSERT_NE(message, nullptr);
         EXPECT_LT(picture->geometry().right(), message->geometry().left());
@@ -828,9 +849,15 @@ TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
     QIcon::setThemeName(themeName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon, testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "ThemeHasIt" : "ThemeLacksIt");
-});
+INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon,
+                         testing::Values(IconCase{"APicture", "dialog-password.png",
+                                                  "Size=32\nType=Fixed\n", true, 32},
+                                         // Breeze, KDE's theme, has its icons as SVG only.
+                                         IconCase{"Scalable", "dialog-password.svg",
+                                                  "Size=16\nType=Scalable\nMaxSize=512\n", true, 0},
+                                         IconCase{"ThemeLacksIt", "something-else.png",
+                                                  "Size=32\nType=Fixed\n", false, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- The show-password toggle -----------------------------------------------------------------
 

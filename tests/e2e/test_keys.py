@@ -4,10 +4,12 @@ XDG_CURRENT_DESKTOP and KDE's session version): typed into with xdotool, with
 standard output and exit status checked."""
 
 import os
+import signal
 import subprocess
 import unittest
 
-from harness import X11, DesktopTest, Prompt
+from harness import X11, DesktopTest, Prompt, WaylandPrompt, wait_until
+from test_wayland import WestonTest
 
 DESKTOPS = {
     "none": {},
@@ -21,12 +23,17 @@ MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 8, 16
 MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
 
 
+def choose_language(desktop, language):
+    """Tamsel's own setting, which the program reads."""
+    settings = os.path.join(desktop.env["XDG_CONFIG_HOME"], "Tamsel")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "Tamsel.conf"), "w") as file:
+        file.write(f"[General]\nappLanguage={language}\n")
+
+
 class KeysTest(DesktopTest):
-    def in_dutch(self):
-        settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Tamsel")
-        os.makedirs(settings, exist_ok=True)
-        with open(os.path.join(settings, "Tamsel.conf"), "w") as file:
-            file.write("[General]\nappLanguage=nl\n")
+    def choose_language(self, language):
+        choose_language(self.desktop, language)
 
     def each_desktop(self, run):
         for desktop, env in DESKTOPS.items():
@@ -46,8 +53,7 @@ class Mnemonics(KeysTest):
 
     def test_alt_and_a_buttons_letter_answer(self):
         for name, (language, chord, status, output) in self.CASES.items():
-            if language == "nl":
-                self.in_dutch()
+            self.choose_language(language)
 
             def run(env):
                 prompt = Prompt(self.desktop, env=env).wait_focused().type("pw").key(chord)
@@ -80,7 +86,7 @@ class Chords(KeysTest):
 
     def test_alt_c_types_nothing_in_dutch(self):
         # Cancel is Annuleren there: Alt+C is no button's.
-        self.in_dutch()
+        self.choose_language("nl")
         self.each_desktop(lambda env: self.assertRun(
             Prompt(self.desktop, env=env).wait_focused().type("pw").key("alt+c", "Return"),
             0, b"pw\n"))
@@ -151,8 +157,7 @@ class Window(KeysTest):
 
     def test_title_is_tamsel_in_both_languages(self):
         for language in ("en", "nl"):
-            if language == "nl":
-                self.in_dutch()
+            self.choose_language(language)
 
             def run(env):
                 title = self.properties(env)["title"]
@@ -178,6 +183,23 @@ class Window(KeysTest):
             self.assertEqual((size.min_width, size.min_height), (size.max_width, size.max_height))
 
         self.each_desktop(run)
+
+
+class WaylandTitle(WestonTest):
+    """On Wayland the compositor is told the title, and Qt's own title bar,
+    drawn where the compositor draws none, shows the window's."""
+
+    shell = "kiosk-shell.so"
+
+    def test_title_is_tamsel_in_both_languages(self):
+        for language in ("en", "nl"):
+            choose_language(self.desktop, language)
+            with self.subTest(language):
+                prompt = WaylandPrompt(self.weston).wait_drawn()
+                self.assertTrue(wait_until(lambda: prompt.window_sees(
+                    r'rq xdg_toplevel@\d+\.set_title\("Tamsel"\)')), "title Tamsel")
+                prompt.process.send_signal(signal.SIGTERM)
+                self.assertCancelled(prompt)
 
 
 if __name__ == "__main__":
