@@ -1,6 +1,6 @@
 """The conditions the programs run in: a desktop and a system bus each.
 
-Conditions (--conditions; the default is all but the last two):
+Conditions (--conditions; the default is the first six):
 
   desktop           What an X11 desktop session gives an application: Xvfb
                     (1280x800x24) with the window manager openbox; a private
@@ -39,6 +39,10 @@ Conditions (--conditions; the default is all but the last two):
                     fonts hidden from fontconfig (a configuration file of our
                     own that includes the system's and rejects them), the
                     empty system bus.
+  gnome-wayland     gnome's session on wayland's weston, as GNOME runs by
+                    default (mutter is not weston: what the session changes
+                    in the programs is what counts here).
+  kde-wayland       kde's session and kdeglobals on wayland's weston.
 
 Every condition has a throw-away HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
 and LANG=C.UTF-8; only gnome and kde have an XDG_CURRENT_DESKTOP, so in the
@@ -56,14 +60,16 @@ from sessions import GNOME_SESSION, kde_session
 from support import e2e_module, fingerprint_rig, stop, start_with_address
 
 CONDITIONS = ("desktop", "gnome", "kde", "wayland", "reader-running", "reader-activated",
-              "bus-silent", "bare")
-DEFAULT_CONDITIONS = CONDITIONS[:-2]
+              "bus-silent", "bare", "gnome-wayland", "kde-wayland")
+DEFAULT_CONDITIONS = CONDITIONS[:6]
 READERS = ("reader-running", "reader-activated")
 # What the fingerprint rig runs.
 READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
 # What a condition needs besides the desktop's packages.
 PACKAGES = {
     "gnome": ("qt6-gtk-platformtheme",),
+    "gnome-wayland": ("qt6-gtk-platformtheme", "weston", "xdotool", "qt6-wayland", "qtwayland5"),
+    "kde-wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
     "wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
     "reader-running": READER_PACKAGES,
     "reader-activated": READER_PACKAGES,
@@ -167,6 +173,8 @@ TITLES = {
     "gnome": "GNOME session on X11 (XDG_CURRENT_DESKTOP=GNOME, Qt's GTK 3 theme installed)",
     "kde": "KDE Plasma 5 session on X11, Breeze Dark kdeglobals",
     "wayland": "Wayland: weston nested in Xvfb, typing-ready at the keyboard focus",
+    "gnome-wayland": "GNOME session on Wayland (weston nested in Xvfb)",
+    "kde-wayland": "KDE Plasma 5 session on Wayland (weston nested in Xvfb), Breeze Dark",
     "reader-running": "desktop, fprintd running with a virtual reader and one enrolled finger",
     "reader-activated": "desktop, fprintd with that reader not running (started by bus activation)",
     "bus-silent": "desktop, a system bus that takes the connection and never answers",
@@ -187,7 +195,7 @@ class Bench:
             raise
 
     def condition(self, name, programs, options):
-        kind = name if name in ("bare", "wayland") else "desktop"
+        kind = "wayland" if name.endswith("wayland") else "bare" if name == "bare" else "desktop"
         if kind not in self.desktops:
             self.desktops[kind] = Desktop(kind, options.wm, accessibility=kind != "bare",
                                           desktop_fonts=kind != "bare", wayland=kind == "wayland")
@@ -199,8 +207,11 @@ class Bench:
         else:
             bus = EmptySystemBus(desktop.dir / name)
         self.buses.append(bus)
-        session = {"gnome": lambda: GNOME_SESSION,
-                   "kde": lambda: kde_session(desktop.dir / "kde-config")}.get(name, dict)()
+        session = {"gnome": lambda: dict(GNOME_SESSION),
+                   "kde": lambda: kde_session(desktop.dir / "kde-config")}.get(
+                       name.removesuffix("-wayland"), dict)()
+        if desktop.weston and session:
+            session["XDG_SESSION_TYPE"] = "wayland"
         runs_here = [p for p in programs if p.wayland or not desktop.weston]
         return Condition(name, TITLES[name], desktop, bus, [Results(p) for p in runs_here],
                          session, [p for p in programs if p not in runs_here])
