@@ -288,10 +288,10 @@ class Prompt:
 
 def mapped_files(pid):
     """The files the process has mapped (its libraries and plugins), read
-    from /proc/PID/maps."""
-    with open(f"/proc/{pid}/maps") as maps:
-        return {line.split(maxsplit=5)[5].strip() for line in maps
-                if len(line.split(maxsplit=5)) == 6}
+    from /proc/PID/maps through process_maps."""
+    return {fields[5].strip() for fields in
+            (line.split(maxsplit=5) for line in process_maps(pid).splitlines())
+            if len(fields) == 6}
 
 
 class Weston:

@@ -12,7 +12,7 @@ import os
 import shutil
 import subprocess
 
-from harness import PROGRAM, Prompt, find_nodes, wait_until
+from harness import PROGRAM, Prompt, find_nodes, process_maps, wait_until
 
 
 class NestedCompositor:
@@ -160,8 +160,7 @@ class NestedPrompt(Prompt):
         return self
 
     def uses_wayland_platform(self):
-        with open(f"/proc/{self.process.pid}/maps") as maps:
-            return "libQt6WaylandClient" in maps.read()
+        return "libQt6WaylandClient" in process_maps(self.process.pid)
 
 
 class XClient:

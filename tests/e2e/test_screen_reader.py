@@ -12,7 +12,8 @@ import subprocess
 import threading
 import unittest
 
-from harness import PROGRAM, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
+from harness import (PROGRAM, DesktopTest, Prompt, accessibility_tree, find_nodes, runs_program,
+                     wait_until)
 from test_secret import Trace, carriers, screen_reader
 
 TITLE = "Tamsel needs your password"
@@ -184,11 +185,8 @@ class RevealToggle(DesktopTest):
         children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(prompt.process.pid)],
                                   capture_output=True, text=True).stdout.split()
         for pid in [str(prompt.process.pid), *children]:
-            try:
-                if os.path.samefile(f"/proc/{pid}/exe", PROGRAM):
-                    return int(pid)
-            except OSError:
-                pass
+            if runs_program(pid, PROGRAM):
+                return int(pid)
         return prompt.process.pid
 
     def toggle(self, prompt, name):
