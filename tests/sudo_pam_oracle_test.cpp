@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // Rules that libpam cannot use become auth rules that fail: sudo's auth
-// stack is then not empty, and "other" does not stand in.
+// stack is then not empty, and "other" does not stand in. A rule of an
+// unknown type still includes the file that its include control names.
 INSTANTIATE_TEST_SUITE_P(
     IllegalType, SudoPamOracle,
     testing::Values(
@@ -214,6 +215,20 @@ INSTANTIATE_TEST_SUITE_P(
                    skips},
         OracleCase{"OtherDirective", {{"sudo", "@foo bar\n"}, {"other", fingers}}, skips},
         OracleCase{"NamingTheModule", {{"sudo", "authx sufficient pam_fprintd.so\n"}}, skips},
+        OracleCase{"IncludingAFile",
+                   {{"sudo", "authx include @dir/fingers\n"}, {"fingers", fingers}},
+                   calls},
+        OracleCase{"DashAloneIncludingAFile",
+                   {{"sudo", "- substack @dir/fingers\n"}, {"fingers", fingers}},
+                   calls},
+        OracleCase{"IncludingAFileWithoutAuthRules",
+                   {{"sudo", "authx include @dir/a\n"},
+                    {"a", "account required pam_unix.so\n"},
+                    {"other", fingers}},
+                   calls},
+        OracleCase{"IncludingAMissingFile",
+                   {{"sudo", "authx include @dir/absent\n"}, {"other", fingers}},
+                   skips},
         OracleCase{"BeforeTheModule", {{"sudo", "authx required pam_unix.so\n" + fingers}}, calls},
         OracleCase{"InOther", {{"other", "authx required pam_unix.so\n" + fingers}}, calls}),
     caseName);

@@ -24,7 +24,7 @@ constexpr std::string_view includeDirective = "@include";
 constexpr std::string_view includeControls[] = {"include", "substack"};
 constexpr std::string_view authType = "auth";
 // The types of rule that libpam knows besides auth; it turns a rule of any
-// other type into an auth rule that fails.
+// other type into an auth rule.
 constexpr std::string_view otherTypes[] = {"account", "password", "session"};
 // Optional rules ("-auth") are rules all the same, and "-@include" includes.
 constexpr char quietPrefix = '-';
@@ -202,7 +202,10 @@ class StackReader {
         if (isAnyOf(type, otherTypes)) {
             return true;
         }
-        if (!equalsIgnoringCase(type, authType) || rule.target.empty()) {
+        // A rule of an unknown type is an auth rule whose module never runs,
+        // though its include or substack control works as any other's.
+        const bool knownType = equalsIgnoringCase(type, authType);
+        if (rule.target.empty()) {
             stack_.hasRule = true; // a rule that fails
             return true;
         }
@@ -214,7 +217,8 @@ class StackReader {
         }
         stack_.hasRule = true;
         stack_.hasModule =
-            stack_.hasModule || rule.target == module_ || rule.target.ends_with(underDirectory_);
+            stack_.hasModule ||
+            (knownType && (rule.target == module_ || rule.target.ends_with(underDirectory_)));
         return true;
     }
 
