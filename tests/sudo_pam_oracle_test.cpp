@@ -258,7 +258,18 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"DirectiveInOther",
                    {{"sudo", fingers}, {"other", "@include @dir/absent\n"}},
                    failsToStart},
-        OracleCase{"DirectiveWithoutAName", {{"sudo", "@include\n"}, {"other", fingers}}, crashes}),
+        OracleCase{"DirectiveWithoutAName", {{"sudo", "@include\n"}, {"other", fingers}}, crashes},
+        OracleCase{
+            "AuthIncludeWithoutAName", {{"sudo", "auth include\n"}, {"other", fingers}}, crashes},
+        OracleCase{"SubstackOfAnUnknownTypeWithoutAName",
+                   {{"sudo", "authx substack\n"}, {"other", fingers}},
+                   crashes},
+        OracleCase{"AccountIncludeWithoutAName",
+                   {{"sudo", "account include\n"}, {"other", fingers}},
+                   crashes},
+        OracleCase{"AccountIncludeWithoutANameUnderAnAuthInclude",
+                   {{"sudo", "auth include @dir/a\n"}, {"a", "account include\n" + fingers}},
+                   calls}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
