@@ -8,6 +8,7 @@
 //
 // libpam 1.5.2 looks for included files named without a path in /etc/pam.d
 // even under pam_start_confdir, so the trees name them by full path ("@dir/").
+#include "pam_tree.h"
 #include "platform/pam_config.h"
 #include "temp_dir.h"
 
@@ -50,43 +51,21 @@ Libpam libpamOn(const std::filesystem::path& confdir) {
     return byStatus[std::min<std::size_t>(WEXITSTATUS(status), std::size(byStatus) - 1)];
 }
 
-// A file of the tree by name; an unreadable one is a directory in its place.
-struct PamFile {
-    std::string name;
-    std::string text;
-    bool readable = true;
-};
-
 struct OracleCase {
     const char* name;
-    std::vector<PamFile> tree; // "@dir" in a text stands for the tree's own path
-    Libpam libpam;             // as observed
+    std::vector<PamFile> tree;
+    Libpam libpam; // as observed
 };
 
 void PrintTo(const OracleCase& oracleCase, std::ostream* out) {
     *out << oracleCase.name;
 }
 
-std::string withTreePath(std::string text, const std::filesystem::path& tree) {
-    for (auto at = text.find("@dir"); at != std::string::npos; at = text.find("@dir")) {
-        text.replace(at, 4, tree.string());
-    }
-    return text;
-}
-
 class SudoPamOracle : public testing::TestWithParam<OracleCase> {};
 
 TEST_P(SudoPamOracle, CheckAgreesWithLibpam) {
     const TempDir dir;
-    const std::filesystem::path confdir = dir.path() / "pam.d";
-    std::filesystem::create_directories(confdir);
-    for (const PamFile& file : GetParam().tree) {
-        if (file.readable) {
-            dir.write("pam.d/" + file.name, withTreePath(file.text, confdir));
-        } else {
-            std::filesystem::create_directories(confdir / file.name);
-        }
-    }
+    const std::filesystem::path confdir = layPamTree(dir, GetParam().tree);
     const Libpam libpam = libpamOn(confdir);
     const bool ours = platform::authStackHasModule(confdir.string(), "sudo", "pam_fprintd.so");
     EXPECT_EQ(libpam, GetParam().libpam) << "libpam itself changed";
@@ -197,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // Rules that libpam cannot use become auth rules that fail: sudo's auth
-// stack is then not empty, and "other" does not stand in.
+// stack is then not empty, and "other" does not stand in. A rule of an
+// unknown type still includes the file that its include control names.
 INSTANTIATE_TEST_SUITE_P(
     IllegalType, SudoPamOracle,
     testing::Values(
@@ -214,6 +194,20 @@ INSTANTIATE_TEST_SUITE_P(
                    skips},
         OracleCase{"OtherDirective", {{"sudo", "@foo bar\n"}, {"other", fingers}}, skips},
         OracleCase{"NamingTheModule", {{"sudo", "authx sufficient pam_fprintd.so\n"}}, skips},
+        OracleCase{"IncludingAFile",
+                   {{"sudo", "authx include @dir/fingers\n"}, {"fingers", fingers}},
+                   calls},
+        OracleCase{"DashAloneIncludingAFile",
+                   {{"sudo", "- substack @dir/fingers\n"}, {"fingers", fingers}},
+                   calls},
+        OracleCase{"IncludingAFileWithoutAuthRules",
+                   {{"sudo", "authx include @dir/a\n"},
+                    {"a", "account required pam_unix.so\n"},
+                    {"other", fingers}},
+                   calls},
+        OracleCase{"IncludingAMissingFile",
+                   {{"sudo", "authx include @dir/absent\n"}, {"other", fingers}},
+                   skips},
         OracleCase{"BeforeTheModule", {{"sudo", "authx required pam_unix.so\n" + fingers}}, calls},
         OracleCase{"InOther", {{"other", "authx required pam_unix.so\n" + fingers}}, calls}),
     caseName);
@@ -264,7 +258,18 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"DirectiveInOther",
                    {{"sudo", fingers}, {"other", "@include @dir/absent\n"}},
                    failsToStart},
-        OracleCase{"DirectiveWithoutAName", {{"sudo", "@include\n"}, {"other", fingers}}, crashes}),
+        OracleCase{"DirectiveWithoutAName", {{"sudo", "@include\n"}, {"other", fingers}}, crashes},
+        OracleCase{
+            "AuthIncludeWithoutAName", {{"sudo", "auth include\n"}, {"other", fingers}}, crashes},
+        OracleCase{"SubstackOfAnUnknownTypeWithoutAName",
+                   {{"sudo", "authx substack\n"}, {"other", fingers}},
+                   crashes},
+        OracleCase{"AccountIncludeWithoutAName",
+                   {{"sudo", "account include\n"}, {"other", fingers}},
+                   crashes},
+        OracleCase{"AccountIncludeWithoutANameUnderAnAuthInclude",
+                   {{"sudo", "auth include @dir/a\n"}, {"a", "account include\n" + fingers}},
+                   calls}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(

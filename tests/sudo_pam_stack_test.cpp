@@ -1,6 +1,7 @@
 // sudo's PAM stack read from fixture trees laid out as /etc/pam.d is: does
 // it have an active auth rule with pam_fprintd.so?
 #include "dialog/touch_id.h"
+#include "pam_tree.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,40 +13,14 @@
 
 namespace {
 
-// A file of the tree by name; unreadable ones are directories in the file's
-// place, which libpam can't read either (and which even root can't read as
-// text, unlike a file without permissions).
-struct PamFile {
-    std::string name;
-    std::string text;
-    bool readable = true;
-};
-
 struct StackCase {
     const char* name;
-    std::vector<PamFile> tree; // "@dir" in a text stands for the tree's own path
+    std::vector<PamFile> tree;
     bool enabled;
 };
 
 void PrintTo(const StackCase& stackCase, std::ostream* out) {
     *out << stackCase.name;
-}
-
-std::string withTreePath(std::string text, const std::filesystem::path& tree) {
-    for (auto at = text.find("@dir"); at != std::string::npos; at = text.find("@dir")) {
-        text.replace(at, 4, tree.string());
-    }
-    return text;
-}
-
-void lay(const TempDir& dir, const std::vector<PamFile>& tree) {
-    for (const PamFile& file : tree) {
-        if (file.readable) {
-            dir.write("pam.d/" + file.name, withTreePath(file.text, dir.path() / "pam.d"));
-        } else {
-            std::filesystem::create_directories(dir.path() / "pam.d" / file.name);
-        }
-    }
 }
 
 bool enabledIn(const TempDir& dir) {
@@ -57,8 +32,7 @@ class SudoPamStack : public testing::TestWithParam<StackCase> {};
 
 TEST_P(SudoPamStack, EnabledOnlyByAnActiveAuthRuleWithTheModule) {
     const TempDir dir;
-    std::filesystem::create_directories(dir.path() / "pam.d");
-    lay(dir, GetParam().tree);
+    layPamTree(dir, GetParam().tree);
     EXPECT_EQ(enabledIn(dir), GetParam().enabled);
 }
 
@@ -256,10 +230,10 @@ std::vector<PamFile> chainOf(int files) {
 
 TEST(SudoPamStack, WalkStopsAfterThirtyTwoFiles) {
     const TempDir within;
-    lay(within, chainOf(32));
+    layPamTree(within, chainOf(32));
     EXPECT_TRUE(enabledIn(within));
     const TempDir beyond;
-    lay(beyond, chainOf(33));
+    layPamTree(beyond, chainOf(33));
     EXPECT_FALSE(enabledIn(beyond));
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,7 +25,7 @@ constexpr std::string_view includeDirective = "@include";
 constexpr std::string_view includeControls[] = {"include", "substack"};
 constexpr std::string_view authType = "auth";
 // The types of rule that libpam knows besides auth; it turns a rule of any
-// other type into an auth rule that fails.
+// other type into an auth rule.
 constexpr std::string_view otherTypes[] = {"account", "password", "session"};
 // Optional rules ("-auth") are rules all the same, and "-@include" includes.
 constexpr char quietPrefix = '-';
@@ -133,6 +134,10 @@ Rule ruleOf(std::string_view line) {
 // starting at all, whereas one that is absent leaves it to "other".
 enum class Load { read, absent, failed };
 
+// Which rules libpam takes from a file: every type's where it reads a service
+// (and what that "@include"s), only auth rules under an include control.
+enum class Types { all, auth };
+
 // The auth rules of a service as libpam loads them.
 struct ServiceStack {
     Load load = Load::read;
@@ -150,11 +155,11 @@ class StackReader {
 
     ServiceStack readService(std::string_view name) {
         stack_ = {};
-        stack_.load = read(name);
+        stack_.load = read(name, Types::all);
         return stack_;
     }
 
-    // libpam crashes on "@include" without a file.
+    // libpam crashes on "@include", or an include control, without a file.
     bool crashes() const { return crashes_; }
 
   private:
@@ -162,7 +167,7 @@ class StackReader {
         return name.starts_with('/') ? std::string(name) : directory_ + "/" + std::string(name);
     }
 
-    Load read(std::string_view name) {
+    Load read(std::string_view name, Types types) {
         const std::string path = pathOf(name);
         if (const auto seen = loads_.find(path); seen != loads_.end()) {
             return seen->second == Load::read ? reread(path) : seen->second;
@@ -175,12 +180,14 @@ class StackReader {
         }
         loads_[path] = Load::read;
         open_.push_back(path);
+        const Types outer = std::exchange(types_, types);
         const std::optional<std::string> bytes = contentsOfFile(path);
         const RuleLines rules = ruleLines(bytes.value_or(""));
         bool complete = rules.complete;
         for (const std::string& line : rules.lines) {
             complete = take(ruleOf(line)) && complete;
         }
+        types_ = outer;
         open_.pop_back();
         return loads_[path] = complete ? Load::read : Load::failed;
     }
@@ -197,24 +204,31 @@ class StackReader {
         const std::string_view type = rule.type.substr(rule.type.starts_with(quietPrefix) ? 1 : 0);
         if (equalsIgnoringCase(type, includeDirective)) {
             crashes_ = crashes_ || rule.control.empty();
-            return rule.control.empty() || read(rule.control) == Load::read;
+            return rule.control.empty() || read(rule.control, types_) == Load::read;
         }
+        const bool includes = isAnyOf(rule.control, includeControls);
         if (isAnyOf(type, otherTypes)) {
+            crashes_ = crashes_ || (types_ == Types::all && includes && rule.target.empty());
             return true;
         }
-        if (!equalsIgnoringCase(type, authType) || rule.target.empty()) {
+        // A rule of an unknown type is an auth rule whose module never runs,
+        // though its include or substack control works as any other's.
+        const bool knownType = equalsIgnoringCase(type, authType);
+        if (rule.target.empty()) {
+            crashes_ = crashes_ || includes;
             stack_.hasRule = true; // a rule that fails
             return true;
         }
-        if (isAnyOf(rule.control, includeControls)) {
-            if (read(rule.target) != Load::read) {
+        if (includes) {
+            if (read(rule.target, Types::auth) != Load::read) {
                 stack_.hasRule = true; // one that fails
             }
             return true;
         }
         stack_.hasRule = true;
         stack_.hasModule =
-            stack_.hasModule || rule.target == module_ || rule.target.ends_with(underDirectory_);
+            stack_.hasModule ||
+            (knownType && (rule.target == module_ || rule.target.ends_with(underDirectory_)));
         return true;
     }
 
@@ -224,6 +238,7 @@ class StackReader {
     std::map<std::string, Load> loads_;
     std::vector<std::string> open_;
     ServiceStack stack_;
+    Types types_ = Types::all;
     bool crashes_ = false;
 };
 

@@ -12,10 +12,11 @@ namespace platform {
 // or by a path ending in "/module". As in libpam, a rule it cannot use (of
 // an unknown type, without a module, including a missing file) is an auth
 // rule that fails, so "other" does not stand in; and a stack that libpam
-// fails to load (an "@include" of a missing file, or of one that includes
-// itself, a continued line that its file never ends) has no module. Files that can't be
-// read count as empty; each file is read at most once, and no more than a
-// fixed number of files are read in all.
+// fails to load (an "@include" of a missing file or of one that includes
+// itself, a continued line that its file never ends), or crashes on (an
+// include without a file), has no module. Files that can't be read count
+// as empty; each file is read at most once, and no more than a fixed number
+// of files are read in all.
 bool authStackHasModule(std::string_view directory, std::string_view service,
                         std::string_view module);
 
