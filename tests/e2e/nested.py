@@ -40,7 +40,7 @@ class NestedCompositor:
             raise AssertionError(f"{self.SOCKET} started no Xwayland:\n" + self.log_text())
         self.focus_window()
         self.env = dict(env, WAYLAND_DISPLAY=self.SOCKET, XDG_SESSION_TYPE="wayland",
-                        **self.xwayland)
+                        **self.SESSION, **self.xwayland)
 
     def command(self):
         raise NotImplementedError
@@ -85,6 +85,8 @@ class KWin(NestedCompositor):
 
     SOCKET = "wayland-kwin"
     WINDOW_NAME = "KDE Wayland Compositor"
+    # What a Plasma session tells its programs.
+    SESSION = {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}
 
     def command(self):
         folder = self.desktop.path("kwin")
@@ -116,6 +118,8 @@ class Mutter(NestedCompositor):
 
     SOCKET = "wayland-mutter"
     WINDOW_NAME = "mutter"
+    # What a GNOME session tells its programs.
+    SESSION = {"XDG_CURRENT_DESKTOP": "GNOME"}
 
     def command(self):
         return ["mutter", "--nested", "--wayland", f"--wayland-display={self.SOCKET}",
