@@ -229,8 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
 // An include or substack rule whose file is missing fails as a rule; an
 // "@include" of a missing file makes its whole file fail, and sudo's or
 // other's file failing stops libpam from starting at all. (An "@include" of a
-// missing file inside a file that an include rule names leaves libpam's run
-// to chance: the module was called in 7 of 40 runs, so no row has it.)
+// missing file inside a file that an include or substack rule names leaves
+// libpam's run to chance: the module was called in 7 of 40 runs, so no row
+// has it.)
 INSTANTIATE_TEST_SUITE_P(
     MissingInclude, SudoPamOracle,
     testing::Values(

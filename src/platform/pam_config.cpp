@@ -183,10 +183,10 @@ class StackReader {
         const Types outer = std::exchange(types_, types);
         const std::optional<std::string> bytes = contentsOfFile(path);
         const RuleLines rules = ruleLines(bytes.value_or(""));
-        bool complete = rules.complete;
-        for (const std::string& line : rules.lines) {
-            complete = take(ruleOf(line)) && complete;
-        }
+        // libpam stops reading a file where its reading fails.
+        const bool taken = std::ranges::all_of(
+            rules.lines, [this](const std::string& line) { return take(ruleOf(line)); });
+        const bool complete = taken && rules.complete;
         types_ = outer;
         open_.pop_back();
         return loads_[path] = complete ? Load::read : Load::failed;

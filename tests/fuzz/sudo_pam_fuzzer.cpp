@@ -8,9 +8,10 @@
 // promise: only a text naming one of the modules can enable it (for an input
 // that names no path outside the tree), the same bytes give the same answer,
 // a comment line in front of every file changes nothing, an active rule added
-// at the end of sudo's file keeps it enabled, and enables it where no include
-// or continued line can make a file fail, and an active line at the end of a
-// sudo_local that is readable text enables it; one that isn't counts as empty.
+// at the end of sudo's file keeps it enabled, and enables it where no
+// include, substack or continued line can make the stack fail, and an active
+// line at the end of a sudo_local that is readable text enables it; one that
+// isn't counts as empty.
 #include "dialog/touch_id.h"
 #include "platform/unicode.h"
 
@@ -123,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> withRule = files;
     withRule.resize(std::max(files.size(), sudo + 1));
     withRule[sudo] += "\nend\nauth sufficient pam_fprintd.so\n";
-    const bool mayFail =
-        containsIgnoringCase(bytes, "include") || bytes.find('\\') != std::string_view::npos;
+    const bool mayFail = containsIgnoringCase(bytes, "include") ||
+                         containsIgnoringCase(bytes, "substack") ||
+                         bytes.find('\\') != std::string_view::npos;
     require(enabledBy(withRule) || (!enabled && mayFail));
 
     std::vector<std::string> withLine = files;
