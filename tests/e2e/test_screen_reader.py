@@ -179,15 +179,11 @@ class RevealToggle(DesktopTest):
         self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
         return tree
 
-    @staticmethod
-    def program_pid(prompt):
-        """The program's process: the one started, or the one a tracer started."""
-        children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(prompt.process.pid)],
-                                  capture_output=True, text=True).stdout.split()
-        for pid in [str(prompt.process.pid), *children]:
-            if runs_program(pid, PROGRAM):
-                return int(pid)
-        return prompt.process.pid
+    def program_pid(self, prompt):
+        """The program's process, whoever started it (a tracer, sudo and a
+        tracer): the one whose window has the focus."""
+        pid = self.desktop.focused_pid()
+        return pid if pid is not None and runs_program(pid, PROGRAM) else prompt.process.pid
 
     def toggle(self, prompt, name):
         """The toggle, once it has the name; it is a part of the field."""
@@ -200,7 +196,7 @@ class RevealToggle(DesktopTest):
 
     def press(self, prompt, name):
         script = os.path.join(os.path.dirname(__file__), "atspi_press.py")
-        result = subprocess.run(["/usr/bin/python3", script, str(prompt.process.pid), name],
+        result = subprocess.run(["/usr/bin/python3", script, str(self.program_pid(prompt)), name],
                                 env=self.desktop.env, capture_output=True, text=True, timeout=30)
         self.assertEqual(result.stdout.strip(), "pressed", result.stderr)
 
