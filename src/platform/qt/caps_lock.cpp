@@ -1,5 +1,7 @@
 #include "platform/qt/caps_lock.h"
 
+#include "platform/qt/field_icon.h"
+
 #include "localization/app_language.h"
 #include "platform/qt/view.h"
 #include "platform/qt/x11.h"
@@ -17,30 +19,19 @@ constexpr quint32 lockMask = 0x2;
 
 // The Caps Lock sign: an outlined arrow pointing up, over a bar.
 QIcon capsLockIcon(const QWidget& field) {
-    const int size = field.style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, &field);
-    const qreal ratio = field.devicePixelRatioF();
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-
-    const qreal unit = size / 16.0;
-    QPainterPath arrow;
-    arrow.moveTo(8 * unit, 1.5 * unit);
-    arrow.lineTo(14.5 * unit, 8 * unit);
-    arrow.lineTo(11 * unit, 8 * unit);
-    arrow.lineTo(11 * unit, 11 * unit);
-    arrow.lineTo(5 * unit, 11 * unit);
-    arrow.lineTo(5 * unit, 8 * unit);
-    arrow.lineTo(1.5 * unit, 8 * unit);
-    arrow.closeSubpath();
-
-    const QColor color = field.palette().color(QPalette::Text);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.25 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(arrow);
-    painter.fillRect(QRectF(5 * unit, 12.5 * unit, 6 * unit, 2 * unit), color);
-    return QIcon(pixmap);
+    return drawnFieldIcon(field, [](QPainter& painter, qreal unit, const QColor& color) {
+        QPainterPath arrow;
+        arrow.moveTo(8 * unit, 1.5 * unit);
+        arrow.lineTo(14.5 * unit, 8 * unit);
+        arrow.lineTo(11 * unit, 8 * unit);
+        arrow.lineTo(11 * unit, 11 * unit);
+        arrow.lineTo(5 * unit, 11 * unit);
+        arrow.lineTo(5 * unit, 8 * unit);
+        arrow.lineTo(1.5 * unit, 8 * unit);
+        arrow.closeSubpath();
+        painter.drawPath(arrow);
+        painter.fillRect(QRectF(5 * unit, 12.5 * unit, 6 * unit, 2 * unit), color);
+    });
 }
 
 // Looked up like the dialog's own texts, when the sign first shows.

@@ -1,5 +1,7 @@
 #include "platform/qt/password_reveal.h"
 
+#include "platform/qt/field_icon.h"
+
 #include "localization/app_language.h"
 #include "platform/qt/view.h"
 
@@ -22,36 +24,26 @@ constexpr int horizontalMargin = 2;
 // An eye, crossed out once the text shows (the button then hides it); with a
 // ring in the highlight colour while the button has the keyboard focus.
 QIcon eyeIcon(const QWidget& field, bool crossed, bool focused) {
-    const int size = field.style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, &field);
-    const qreal ratio = field.devicePixelRatioF();
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-
-    const qreal unit = size / 16.0;
-    QPainterPath eye;
-    eye.moveTo(1.5 * unit, 8 * unit);
-    eye.quadTo(8 * unit, 1 * unit, 14.5 * unit, 8 * unit);
-    eye.quadTo(8 * unit, 15 * unit, 1.5 * unit, 8 * unit);
-    eye.closeSubpath();
-
-    const QColor color = field.palette().color(QPalette::Text);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.25 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(eye);
-    painter.setBrush(color);
-    painter.drawEllipse(QPointF(8 * unit, 8 * unit), 2.25 * unit, 2.25 * unit);
-    if (crossed) {
-        painter.drawLine(QPointF(2.5 * unit, 13.5 * unit), QPointF(13.5 * unit, 2.5 * unit));
-    }
-    if (focused) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(field.palette().color(QPalette::Highlight), 1.5 * unit));
-        painter.drawRoundedRect(QRectF(0.75 * unit, 0.75 * unit, 14.5 * unit, 14.5 * unit),
-                                3 * unit, 3 * unit);
-    }
-    return QIcon(pixmap);
+    const QColor ring = field.palette().color(QPalette::Highlight);
+    return drawnFieldIcon(field, [=](QPainter& painter, qreal unit, const QColor& color) {
+        QPainterPath eye;
+        eye.moveTo(1.5 * unit, 8 * unit);
+        eye.quadTo(8 * unit, 1 * unit, 14.5 * unit, 8 * unit);
+        eye.quadTo(8 * unit, 15 * unit, 1.5 * unit, 8 * unit);
+        eye.closeSubpath();
+        painter.drawPath(eye);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(8 * unit, 8 * unit), 2.25 * unit, 2.25 * unit);
+        if (crossed) {
+            painter.drawLine(QPointF(2.5 * unit, 13.5 * unit), QPointF(13.5 * unit, 2.5 * unit));
+        }
+        if (focused) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(ring, 1.5 * unit));
+            painter.drawRoundedRect(QRectF(0.75 * unit, 0.75 * unit, 14.5 * unit, 14.5 * unit),
+                                    3 * unit, 3 * unit);
+        }
+    });
 }
 
 // The frame and background of the field, as the style draws a line edit's.
