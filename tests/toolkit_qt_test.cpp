@@ -7,8 +7,8 @@
 #include "dialog/password_prompt.h"
 #include "platform/bundle.h"
 #include "platform/file_text.h"
-#include "platform/startup_environment.h"
 #include "platform/qt/palette.h"
+#include "platform/startup_environment.h"
 #include "platform/strings_table.h"
 #include "platform/toolkit.h"
 #include "standins.h"
@@ -786,6 +786,7 @@ struct IconCase {
     std::string theme; // its index.theme's directory entry
     bool themes;       // the dialog shows the theme's icon
     int pictureSize;   // or 0: the message box's size
+    std::string themeName = "test";
 };
 
 void PrintTo(const IconCase& iconCase, std::ostream* out) {
@@ -799,13 +800,14 @@ using QtDialogIcon = QtDialogCases<IconCase>;
 TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
     const auto& iconCase = GetParam();
     TempDir themes;
-    themes.write("test/index.theme",
-                 "[Icon Theme]\nName=test\nDirectories=icons\n\n[icons]\n" + iconCase.theme);
-    std::filesystem::create_directories(themes.path() / "test/icons");
+    const std::string& named = iconCase.themeName;
+    themes.write(named + "/index.theme", "[Icon Theme]\nName=" + named +
+                                             "\nDirectories=icons\n\n[icons]\n" + iconCase.theme);
+    std::filesystem::create_directories(themes.path() / named / "icons");
     const QString file =
-        QString::fromStdString((themes.path() / "test/icons" / iconCase.file).string());
+        QString::fromStdString((themes.path() / named / "icons" / iconCase.file).string());
     if (file.endsWith(".svg")) {
-        themes.write("test/icons/" + iconCase.file,
+        themes.write(named + "/icons/" + iconCase.file,
                      "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
                      "<rect width='16' height='16' fill='#c81e28'/></svg>");
     } else {
@@ -816,7 +818,7 @@ TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
     const QStringList searchPaths = QIcon::themeSearchPaths();
     const QString themeName = QIcon::themeName();
     QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
-    QIcon::setThemeName("test");
+    QIcon::setThemeName(QString::fromStdString(named));
     runPrompt(explanation, false, [&](QDialog& dialog) {
         const int size =
             dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
@@ -856,7 +858,11 @@ INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon,
                                          IconCase{"Scalable", "dialog-password.svg",
                                                   "Size=16\nType=Scalable\nMaxSize=512\n", true, 0},
                                          IconCase{"ThemeLacksIt", "something-else.png",
-                                                  "Size=32\nType=Fixed\n", false, 32}),
+                                                  "Size=32\nType=Fixed\n", false, 32},
+                                         // No desktop named a theme: Qt's fallback is not
+                                         // searched, as it holds applications' icons.
+                                         IconCase{"OnlyTheFallbackTheme", "dialog-password.png",
+                                                  "Size=32\nType=Fixed\n", false, 32, "hicolor"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The show-password toggle -----------------------------------------------------------------
