@@ -8,14 +8,12 @@
 #include "platform/appearance.h"
 
 #include "platform/dbus_call.h"
+#include "platform/environment.h"
 #include "platform/file_status.h"
 
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace platform {
 namespace {
@@ -32,14 +30,14 @@ constexpr std::chrono::milliseconds answerDeadline{280};
 // The session bus's address as libdbus would find it, read before the
 // query's thread starts: the environment must not be read on a thread.
 std::optional<std::string> sessionBusAddress() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        return std::string(address);
+    if (std::optional<std::string> address = environmentValue("DBUS_SESSION_BUS_ADDRESS")) {
+        return address;
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || !pathExists(std::string(runtime) + "/bus")) {
+    const std::optional<std::string> runtime = environmentValue("XDG_RUNTIME_DIR");
+    if (!runtime || !pathExists(*runtime + "/bus")) {
         return std::nullopt;
     }
-    return "unix:path=" + std::string(runtime) + "/bus";
+    return "unix:path=" + *runtime + "/bus";
 }
 
 // Older portals wrap the value in a second variant; newer ones do not. The
@@ -124,16 +122,8 @@ void startAppearanceQuery() {
         return;
     }
     const Clock::time_point deadline = dbus::processStart() + answerDeadline;
-    std::promise<DesktopAppearance> promise;
-    auto answer = promise.get_future().share();
-    try {
-        std::thread([promise = std::move(promise), address = *address, deadline]() mutable {
-            promise.set_value(askPortal(address, deadline));
-        }).detach();
-    } catch (const std::system_error&) {
-        return; // no thread to ask with
-    }
-    currentQuery() = answer;
+    currentQuery() = dbus::askOnThread<DesktopAppearance>(
+        [address = *address, deadline] { return askPortal(address, deadline); });
 }
 
 DesktopAppearance desktopAppearance(std::chrono::milliseconds wait) {

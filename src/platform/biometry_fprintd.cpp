@@ -23,8 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -123,17 +121,11 @@ std::shared_future<bool> answered(bool canEvaluate) {
 
 Query startedQuery() {
     const Clock::time_point deadline = processStart() + answerDeadline;
-    std::promise<bool> promise;
-    Query query{promise.get_future().share(), deadline};
-    try {
-        std::thread([promise = std::move(promise), address = systemBusAddress(),
-                     deadline]() mutable {
-            promise.set_value(runningUserHasEnrolledFinger(address, deadline));
-        }).detach();
-    } catch (const std::system_error&) {
-        query.answer = answered(false); // no thread to ask with
-    }
-    return query;
+    const auto answer = dbus::askOnThread<bool>([address = systemBusAddress(), deadline] {
+        return runningUserHasEnrolledFinger(address, deadline);
+    });
+    // Without a thread to ask with, the machine cannot evaluate.
+    return {answer.value_or(answered(false)), deadline};
 }
 
 bool answerByDeadline(const Query& query) {

@@ -7,8 +7,12 @@
 #include <dbus/dbus.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace platform::dbus {
 
@@ -38,5 +42,22 @@ Message call(DBusConnection* bus, const Message& request, Clock::time_point dead
 // A private connection to the bus at the address, registered with the bus,
 // or nothing when that fails or takes past the deadline.
 Connection privateBus(const std::string& address, Clock::time_point deadline);
+
+// The answer of ask, run on a detached thread of its own; nothing when no
+// thread could be started. A question that never ends costs nothing more:
+// its thread ends with the process.
+template <typename Answer, typename Ask>
+std::optional<std::shared_future<Answer>> askOnThread(Ask ask) {
+    std::promise<Answer> promise;
+    std::shared_future<Answer> answer = promise.get_future().share();
+    try {
+        std::thread([promise = std::move(promise), ask = std::move(ask)]() mutable {
+            promise.set_value(ask());
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    return answer;
+}
 
 } // namespace platform::dbus
