@@ -29,9 +29,11 @@ class Reasons(DesktopTest):
     def close_window(self, prompt):
         """A close request in the dialog's first moments is now and then
         lost on the way through Qt's xcb platform (the window stays up, also
-        before the one end was built): asked again, as a user clicks again."""
+        before the one end was built): sent once the dialog has settled, as a
+        user's click comes, and asked again, as a user clicks again."""
         window = prompt.window()
-        for _ in range(2):
+        time.sleep(1)
+        for _ in range(4):
             x11 = X11(self.desktop)
             x11.close_window(window)
             x11.close()
