@@ -17,10 +17,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <poll.h>
 #include <pthread.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -178,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "tamsel-askpass: cancelled: display connection lost: The Wayland connection "
                   "broke. Did the Wayland compositor die?\n"},
+        CauseCase{"AbortInALibrary", [] { std::abort(); },
+                  "tamsel-askpass: cancelled: aborted: SIGABRT\n"},
+        CauseCase{"ExceptionLeavingAThread",
+                  [] { std::thread([] { throw std::runtime_error("unhandled"); }).join(); },
+                  "tamsel-askpass: cancelled: aborted: SIGABRT\n"},
         CauseCase{"OtherWarningsChangeNothing",
                   [] {
                       noteDisplayOpened();
@@ -216,26 +223,30 @@ TEST(OneAnswer, ACancelAfterTheAnswerChangesNothing) {
     EXPECT_EQ(ended.errors, "");
 }
 
-// Qt would abort after a fatal message or exit after a lost display; the
-// thread that saw it waits instead, and the answer's status stands.
-TEST(OneAnswer, TheToolkitsEndOnAnotherThreadWaitsForTheAnswer) {
-    for (const bool fatal : {true, false}) {
-        const Ended ended = runInChild("1", [fatal] {
+// Qt would abort after a fatal message or exit after a lost display, and a
+// library aborts where it gives up; the thread that saw it waits instead, and
+// the answer's status stands.
+TEST(OneAnswer, AnEndOnAnotherThreadWaitsForTheAnswer) {
+    const std::map<std::string, std::function<void()>> ends{
+        {"fatal message", [] { qFatal("late"); }},
+        {"display lost",
+         [] {
+             qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+             _exit(3);
+         }},
+        {"abort", [] { std::abort(); }},
+    };
+    for (const auto& [name, end] : ends) {
+        const Ended ended = runInChild("1", [&end] {
             noteDisplayOpened();
             holdTerminationSignals();
-            std::thread([fatal] {
-                if (fatal) {
-                    qFatal("late");
-                }
-                qWarning("The Wayland connection broke. Did the Wayland compositor die?");
-                _exit(3);
-            }).detach();
+            std::thread(end).detach();
             std::this_thread::sleep_for(100ms);
             exitProcess(writeLine("pw\n") ? 0 : 1);
         });
-        EXPECT_EQ(ended.status, 0) << fatal;
-        EXPECT_EQ(ended.output, "pw\n") << fatal;
-        EXPECT_EQ(ended.errors, "") << fatal;
+        EXPECT_EQ(ended.status, 0) << name;
+        EXPECT_EQ(ended.output, "pw\n") << name;
+        EXPECT_EQ(ended.errors, "") << name;
     }
 }
 

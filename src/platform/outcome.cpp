@@ -71,6 +71,10 @@ bool claimAnswer() {
     return claim(End::answered);
 }
 
+bool answerClaimed() {
+    return end.load() == End::answered;
+}
+
 bool cancelRun(const char* reason, const char* detail) {
     if (!claim(End::cancelled)) {
         return false;

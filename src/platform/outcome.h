@@ -23,6 +23,9 @@ bool claimAnswer();
 // changes nothing, when the end was claimed already. Async-signal-safe.
 bool cancelRun(const char* reason, const char* detail = nullptr);
 
+// True once claimAnswer has won the end.
+bool answerClaimed();
+
 // Blocks the calling thread for good: for a thread that lost the end to
 // another and must not go on (the toolkit would abort after a fatal error).
 [[noreturn]] void waitForTheEnd();

@@ -96,6 +96,26 @@ void cancelOnTermination() {
     }
 }
 
+// A library that gives up (a failed assertion, std::terminate) calls abort.
+// Before the answer that is a cancel like any other, named in the diagnostic;
+// after it, or after another cancel, the aborting thread waits for that end,
+// whose status stands. Only the main thread, aborting after it chose the
+// answer, has no end left to wait for: abort then goes on, and SIGABRT ends
+// the process.
+extern "C" void endAborted(int) {
+    cancelRun("aborted", "SIGABRT");
+    if (gettid() != getpid() || !answerClaimed()) {
+        waitForTheEnd();
+    }
+}
+
+void cancelOnAbort() {
+    struct sigaction action {};
+    action.sa_handler = endAborted;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGABRT, &action, nullptr);
+}
+
 // A reader or a display server that has gone shows as a failed write, which
 // ends the run with a status, never as a signal that ends it without one.
 void ignoreBrokenPipes() {
@@ -127,6 +147,7 @@ void prepareProcess() {
     forbidCoreDumps();
     ignoreBrokenPipes();
     cancelOnTermination();
+    cancelOnAbort();
     cancelWhenParentEnds();
 }
 
