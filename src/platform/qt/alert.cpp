@@ -72,6 +72,15 @@ void AlertDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+// Escape and closing answer as a button does, leaving the window up: the run
+// ends right after. Hiding it would, with Qt 6.4 on Wayland, destroy the
+// window's pending frame callback here while Qt's frame-callback thread may
+// be destroying it too, and libwayland aborts on the reference dropped twice.
+void AlertDialog::done(int result) {
+    setResult(result);
+    emit finished(result);
+}
+
 QtAlert::QtAlert() {
     QObject::connect(&dialog_->buttons, &QDialogButtonBox::clicked, &connections_,
                      [this](QAbstractButton* button) { answer(button); });

@@ -44,6 +44,8 @@ class AlertDialog final : public QDialog {
     // "Cancel button". For the diagnostic of a cancel.
     const char* endedBy = nullptr;
 
+    void done(int result) override;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
