@@ -4,6 +4,7 @@ line on standard error. Without it (unset or any other value) nothing
 changes: standard error stays empty."""
 
 import os
+import re
 import signal
 import subprocess
 import time
@@ -56,15 +57,19 @@ class Reasons(DesktopTest):
             "window_closed": ({}, self.close_window, "window closed"),
             "write_failed": ({"command": closed_stdout}, lambda p: p.type("pw").key("Return"),
                              "write failed: standard output was closed at launch"),
-            # Last: the X server does not come back.
+            # Last: the X server does not come back. The detail is Qt's own
+            # sentence, worded by whichever of its paths noticed the loss first.
             "display_lost": ({}, self.lose_display,
-                             "display connection lost: The X11 connection broke (error 1). "
-                             "Did the X11 server die?"),
+                             re.compile(r"display connection lost: The X11 connection broke\b.+")),
         }
         for name, (options, act, reason) in cases.items():
             with self.subTest(name):
-                result = self.run_case(DEBUG, act, options.get("command"))
-                self.assertEqual(result, (1, b"", line(reason)))
+                status, output, errors = self.run_case(DEBUG, act, options.get("command"))
+                self.assertEqual((status, output), (1, b""))
+                if isinstance(reason, re.Pattern):
+                    self.assertRegex(errors, rb"\A" + line(reason.pattern) + rb"\Z")
+                else:
+                    self.assertEqual(errors, line(reason))
 
     def test_without_the_variable_nothing_reaches_standard_error(self):
         for value in (None, "0", "", "true", "yes"):
