@@ -172,6 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "tamsel-askpass: cancelled: display connection lost: The X11 connection broke "
                   "(error 1). Did the X11 server die?\n"},
+        // Qt's other path to the same loss, with its own wording.
+        CauseCase{"X11DisplayLostOnARead",
+                  [] {
+                      noteDisplayOpened();
+                      qWarning("The X11 connection broke: I/O error (code 1)");
+                      std::exit(3);
+                  },
+                  "tamsel-askpass: cancelled: display connection lost: The X11 connection broke: "
+                  "I/O error (code 1)\n"},
         CauseCase{"WaylandDisplayLost",
                   [] {
                       noteDisplayOpened();
