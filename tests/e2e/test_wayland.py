@@ -3,6 +3,7 @@ picks its Wayland platform by itself, the dialog shows and takes typing, and
 the ends of a run behave as on X11."""
 
 import signal
+import subprocess
 import time
 import unittest
 
@@ -193,6 +194,126 @@ class NestedKWin(NestedDesktopCompositor):
 
 class NestedMutter(NestedDesktopCompositor):
     compositor = Mutter
+
+
+class RepeatedAnswers:
+    """Escape, Return and closing, given in turn run after run, each right
+    after a burst of typing: every key redraws the field, so the answer comes
+    while the window's frames are on their way. Hiding the window then once
+    raced with Qt's frame-callback thread (Qt 6.4 destroyed the pending frame
+    callback on both threads) and libwayland aborted the program. With the
+    diagnostic asked for, each run says how it ended, so an abort, which ends
+    as a cancel, shows as "aborted" and not as the answer's own reason."""
+
+    RUNS = None
+    CLOSES = False  # whether close_window works on this compositor
+    ANSWER_TIMEOUT = 15
+    HANGS_BEFORE_GIVING_UP = 3
+    TYPED = "abcdef"
+
+    def start(self):
+        """A run of the program, its field focused, with the diagnostic on."""
+        raise NotImplementedError
+
+    def close_window(self, prompt):
+        """The compositor asks the window to close, as its close button does."""
+        raise NotImplementedError
+
+    def type_then(self, prompt, *keys):
+        prompt.desktop.xdotool("key", "--delay", "10", *self.TYPED, *keys)
+
+    def answers(self):
+        answers = [
+            ("Escape", lambda prompt: self.type_then(prompt, "Escape"), 1, b"",
+             b"tamsel-askpass: cancelled: Escape\n"),
+            ("Return", lambda prompt: self.type_then(prompt, "Return"), 0,
+             f"{self.TYPED}\n".encode(), b"")]
+        if self.CLOSES:
+            def close(prompt):
+                self.type_then(prompt)
+                self.close_window(prompt)
+            answers.append(("close", close, 1, b"", b"tamsel-askpass: cancelled: window closed\n"))
+        return answers
+
+    def test_each_answer_ends_its_run_as_given(self):
+        answers = self.answers()
+        faults = []
+        hangs = 0
+        for run in range(1, self.RUNS + 1):
+            name, answer, status, output, line = answers[run % len(answers)]
+            prompt = self.start()
+            answer(prompt)
+            try:
+                prompt.finish(self.ANSWER_TIMEOUT)
+            except AssertionError:
+                hangs += 1
+                faults.append(f"run {run}, {name}: hung, killed after {self.ANSWER_TIMEOUT} s")
+                if hangs == self.HANGS_BEFORE_GIVING_UP:
+                    break
+                continue
+            result = (prompt.process.returncode, prompt.output, prompt.errors)
+            if result != (status, output, line):
+                faults.append(f"run {run}, {name}: status, output, errors {result}")
+        if faults:
+            self.fail(f"{len(faults)} of {run} runs went wrong:\n" + "\n".join(faults))
+
+
+class RepeatedOnWeston(RepeatedAnswers, WestonTest):
+    """Nested weston, as NestedWeston. Its desktop shell has no key or
+    request that closes a window."""
+
+    accessibility = False
+    backend = "x11"
+    RUNS = 100
+
+    def start(self):
+        self.weston.env["TAMSEL_ASKPASS_DEBUG"] = "1"
+        return WaylandPrompt(self.weston).wait_focused()
+
+
+class RepeatedOnDesktopCompositor(RepeatedAnswers, unittest.TestCase):
+    compositor = None
+    RUNS = 51
+    CLOSES = True
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+        self.desktop = Desktop(accessibility=True)
+        self.addCleanup(self.desktop.close)
+        self.nested = self.compositor(self.desktop)
+        self.nested.env["TAMSEL_ASKPASS_DEBUG"] = "1"
+
+    def start(self):
+        return NestedPrompt(self.nested).wait_focused()
+
+
+class RepeatedOnKWin(RepeatedOnDesktopCompositor):
+    """KWin runs without its global shortcuts, Alt+F4 among them: a script
+    of its own closes the window, as its Close Window action does."""
+
+    compositor = KWin
+
+    def close_window(self, prompt):
+        script = self.desktop.path(f"close-{prompt.process.pid}.js")
+        with open(script, "w") as file:
+            file.write("for (const window of workspace.clientList()) {\n"
+                       f"    if (window.pid === {prompt.process.pid}) window.closeWindow();\n"
+                       "}\n")
+        # Loaded under a name of its own: KWin reads a script as it starts it,
+        # after the call returns, and starts each name once.
+        for call in (["loadScript", f"string:{script}", f"string:close-{prompt.process.pid}"],
+                     ["start"]):
+            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                            "/Scripting", f"org.kde.kwin.Scripting.{call[0]}", *call[1:]],
+                           env=self.desktop.env, check=True, capture_output=True, timeout=30)
+
+
+class RepeatedOnMutter(RepeatedOnDesktopCompositor):
+    compositor = Mutter
+
+    def close_window(self, prompt):
+        prompt.key("alt+F4")
 
 
 if __name__ == "__main__":
