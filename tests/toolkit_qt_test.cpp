@@ -507,6 +507,46 @@ TEST_F(QtDialog, AKeyboardUserCanScrollALongText) {
     });
 }
 
+struct ScrollCase {
+    const char* name;
+    std::string text;
+    bool scrolls;
+};
+
+void PrintTo(const ScrollCase& scrollCase, std::ostream* out) {
+    *out << scrollCase.name;
+}
+
+using QtDialogScrolling = QtDialogCases<ScrollCase>;
+
+// A text with a word too long for a label goes into the scrolling view; it
+// scrolls only when it is taller than the view may be.
+TEST_P(QtDialogScrolling, AScrollbarShowsOnlyForATextThatDoesNotFit) {
+    const auto& scrollCase = GetParam();
+    runPrompt(scrollCase.text, false, [&](QDialog& dialog) {
+        auto* view = dialog.findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        QScrollBar* bar = view->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), scrollCase.scrolls);
+        EXPECT_EQ(bar->maximum() > 0, scrollCase.scrolls);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QtDialogScrolling,
+    testing::Values(
+        ScrollCase{"TwoLinesWithALongPath",
+                   "[sudo] password for ann: "
+                   "/usr/local/Caskroom/some-really-long-application-name/x",
+                   false},
+        ScrollCase{"OneLongWord", repeated("Ab3", 40), false},
+        ScrollCase{"ALongPathInASentence",
+                   "Enter passphrase for key '" + repeated("/deeply/nested/directory", 3) +
+                       "/id_ed25519':",
+                   false},
+        ScrollCase{"ManyLinesWithALongWord", repeated("Ab3", 40) + repeated("\nline", 40), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- The hint under the field -----------------------------------------------------------------
 
 using QtDialogHint = QtDialogCases<std::string>;
