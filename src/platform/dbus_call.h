@@ -40,7 +40,8 @@ using Message = std::unique_ptr<DBusMessage, MessageRelease>;
 Message call(DBusConnection* bus, const Message& request, Clock::time_point deadline);
 
 // A private connection to the bus at the address, registered with the bus,
-// or nothing when that fails or takes past the deadline.
+// or nothing when that fails or takes past the deadline. Only local sockets
+// ("unix:" addresses) are connected to; any other address counts as no bus.
 Connection privateBus(const std::string& address, Clock::time_point deadline);
 
 // The answer of ask, run on a detached thread of its own; nothing when no
