@@ -534,17 +534,17 @@ TEST_P(QtDialogScrolling, AScrollbarShowsOnlyForATextThatDoesNotFit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QtDialogScrolling,
-    testing::Values(
-        ScrollCase{"TwoLinesWithALongPath",
-                   "[sudo] password for ann: "
-                   "/usr/local/Caskroom/some-really-long-application-name/x",
-                   false},
-        ScrollCase{"OneLongWord", repeated("Ab3", 40), false},
-        ScrollCase{"ALongPathInASentence",
-                   "Enter passphrase for key '" + repeated("/deeply/nested/directory", 3) +
-                       "/id_ed25519':",
-                   false},
-        ScrollCase{"ManyLinesWithALongWord", repeated("Ab3", 40) + repeated("\nline", 40), true}),
+    testing::Values(ScrollCase{"TwoLinesWithALongPath",
+                               "[sudo] password for ann: "
+                               "/usr/local/Caskroom/some-really-long-application-name/x",
+                               false},
+                    ScrollCase{"OneLongWord", repeated("Ab3", 40), false},
+                    ScrollCase{"ALongPathInASentence",
+                               "Enter passphrase for key '" +
+                                   repeated("/deeply/nested/directory", 3) + "/id_ed25519':",
+                               false},
+                    ScrollCase{"ManyLinesWithALongWord",
+                               repeated("Ab3", 40) + repeated("\nline", 40), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The hint under the field -----------------------------------------------------------------
