@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QImage>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1034,6 +1035,72 @@ TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
         QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, QPoint(to, start.center().y()));
         EXPECT_EQ(field.selectionStart(), 1);
         EXPECT_EQ(field.selectionLength(), 4);
+    });
+}
+
+// A double click selects the word under the pointer and a third click
+// everything, by where the shown text's characters are; the mask's narrow
+// dots would put the pointer in the first word.
+TEST_F(QtDialog, ADoubleClickInTheShownTextSelectsTheWordUnderThePointer) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        type(field, "iiiiii WW");
+        field.setCursorPosition(0);
+        const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        revealToggle(field)->click();
+        field.repaint();
+        const QFontMetrics metrics = field.fontMetrics();
+        const QPoint onSecondWord(start.center().x() + metrics.horizontalAdvance("iiiiii W"),
+                                  start.center().y());
+        QTest::mouseDClick(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
+        EXPECT_EQ(field.selectionStart(), 7);
+        EXPECT_EQ(field.selectionLength(), 2);
+        QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
+        QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
+        EXPECT_EQ(field.selectionStart(), 0);
+        EXPECT_EQ(field.selectionLength(), 9);
+    });
+}
+
+// What an input method is told of the cursor and the selection: the field's
+// answer to the event that Qt's input method support sends it.
+QRect inputMethodRect(QLineEdit& field, Qt::InputMethodQuery query) {
+    QInputMethodQueryEvent asked(query);
+    QApplication::sendEvent(&field, &asked);
+    return asked.value(query).toRect();
+}
+
+// The input method's cursor is where the shown text's cursor is drawn, also
+// once the text scrolls.
+TEST_F(QtDialog, TheInputMethodFindsTheCursorInTheShownText) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        field.setFocus();
+        type(field, "WWWWiiii");
+        field.setCursorPosition(0);
+        const QRect start = inputMethodRect(field, Qt::ImCursorRectangle);
+        ASSERT_TRUE(start.isValid());
+        revealToggle(field)->click();
+        field.setFocus();
+        field.repaint();
+        const QFontMetrics metrics = field.fontMetrics();
+        field.setSelection(1, 4);
+        field.repaint();
+        EXPECT_NEAR(inputMethodRect(field, Qt::ImAnchorRectangle).center().x(),
+                    start.center().x() + metrics.horizontalAdvance("W"), 2);
+        EXPECT_NEAR(inputMethodRect(field, Qt::ImCursorRectangle).center().x(),
+                    start.center().x() + metrics.horizontalAdvance("WWWWi"), 2);
+        EXPECT_NEAR(inputMethodRect(field, Qt::ImCursorRectangle).center().y(), start.center().y(),
+                    1);
+
+        // Far past the field's width: the shown text scrolls to keep the
+        // cursor in view at its end, where the masked text would not.
+        type(field, QString(40, u'W'));
+        field.repaint();
+        const QRect end = inputMethodRect(field, Qt::ImCursorRectangle);
+        const int right = revealToggle(field)->geometry().left();
+        EXPECT_LE(end.right(), right);
+        EXPECT_GE(end.left(), right - metrics.horizontalAdvance("W"));
     });
 }
 
