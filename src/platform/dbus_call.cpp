@@ -9,10 +9,7 @@
 #include <unistd.h>
 
 namespace platform::dbus {
-namespace {
 
-// For any other kind of address libdbus may start a process ("unixexec:",
-// and "autolaunch:", which also writes ~/.dbus) or go to the network.
 bool isSocketAddress(const std::string& address) {
     DBusAddressEntry** entries = nullptr;
     int count = 0;
@@ -27,8 +24,6 @@ bool isSocketAddress(const std::string& address) {
     dbus_address_entries_free(entries);
     return sockets;
 }
-
-} // namespace
 
 Clock::time_point processStart() {
     const auto now = Clock::now();
