@@ -35,7 +35,7 @@ bool loaded(const char* library) {
     return handle != nullptr;
 }
 
-TEST(ThemePlugin, ThatAnswersToTheDesktopsThemeIsNotLoaded) {
+TEST(QtThemePlugin, ThatAnswersToTheDesktopsThemeIsNotLoaded) {
     ASSERT_NE(QApplication::instance(), nullptr);
     EXPECT_FALSE(loaded(STANDIN_THEME_PLUGIN));
 }
