@@ -1024,6 +1024,11 @@ TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
                               QPoint(x, start.center().y()));
             EXPECT_EQ(field.cursorPosition(), before.size()) << before.toStdString();
         }
+        // A middle click pastes where it places the cursor.
+        QTest::mouseClick(
+            &field, Qt::MiddleButton, Qt::NoModifier,
+            QPoint(start.center().x() + metrics.horizontalAdvance("WWWWiii"), start.center().y()));
+        EXPECT_EQ(field.cursorPosition(), 7);
         const int from = start.center().x() + metrics.horizontalAdvance("W");
         const int to = start.center().x() + metrics.horizontalAdvance("WWWWi");
         QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, QPoint(from, start.center().y()));

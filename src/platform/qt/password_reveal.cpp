@@ -281,8 +281,13 @@ int PasswordReveal::selectionAnchor() const {
 }
 
 // A press places the cursor under the pointer in the shown text, and a drag
-// selects from there; Qt would place it by the masked text's positions.
+// selects from there; Qt would place it by the masked text's positions. A
+// middle click's paste goes where its press placed the cursor.
 bool PasswordReveal::followMouse(const QMouseEvent& mouse) {
+    if (mouse.type() == QEvent::MouseButtonPress && mouse.button() == Qt::MiddleButton) {
+        field_.setCursorPosition(positionAt(mouse.position().toPoint()));
+        return true;
+    }
     if (!(mouse.buttons() & Qt::LeftButton) || mouse.button() == Qt::RightButton) {
         return false;
     }
