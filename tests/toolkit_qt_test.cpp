@@ -1067,12 +1067,27 @@ TEST_F(QtDialog, ADoubleClickInTheShownTextSelectsTheWordUnderThePointer) {
     });
 }
 
-// What an input method is told of the cursor and the selection: the field's
-// answer to the event that Qt's input method support sends it.
-QRect inputMethodRect(QLineEdit& field, Qt::InputMethodQuery query) {
+// What an input method is told: the field's answer to the event that Qt's
+// input method support sends it.
+QVariant inputMethodAnswer(QLineEdit& field, Qt::InputMethodQuery query) {
     QInputMethodQueryEvent asked(query);
     QApplication::sendEvent(&field, &asked);
-    return asked.value(query).toRect();
+    return asked.value(query);
+}
+
+QRect inputMethodRect(QLineEdit& field, Qt::InputMethodQuery query) {
+    return inputMethodAnswer(field, query).toRect();
+}
+
+// The answers besides the cursor's and the selection's places.
+std::vector<QVariant> otherInputMethodAnswers(QLineEdit& field) {
+    std::vector<QVariant> answers;
+    for (const Qt::InputMethodQuery query :
+         {Qt::ImEnabled, Qt::ImHints, Qt::ImCursorPosition, Qt::ImAnchorPosition,
+          Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImMaximumTextLength, Qt::ImFont}) {
+        answers.push_back(inputMethodAnswer(field, query));
+    }
+    return answers;
 }
 
 // The input method's cursor is where the shown text's cursor is drawn, also
@@ -1085,9 +1100,11 @@ TEST_F(QtDialog, TheInputMethodFindsTheCursorInTheShownText) {
         field.setCursorPosition(0);
         const QRect start = inputMethodRect(field, Qt::ImCursorRectangle);
         ASSERT_TRUE(start.isValid());
+        const std::vector<QVariant> masked = otherInputMethodAnswers(field);
         revealToggle(field)->click();
         field.setFocus();
         field.repaint();
+        EXPECT_EQ(otherInputMethodAnswers(field), masked);
         const QFontMetrics metrics = field.fontMetrics();
         field.setSelection(1, 4);
         field.repaint();
