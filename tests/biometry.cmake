@@ -22,3 +22,10 @@ add_dependencies(biometry_fprintd_test fprint_stand_in biometry_probe)
 add_executable(hint_probe ${CMAKE_CURRENT_LIST_DIR}/support/hint_probe.cpp
                           ${PROJECT_SOURCE_DIR}/src/dialog/touch_id.cpp)
 target_link_libraries(hint_probe PRIVATE tamsel_foundation tamsel_biometry_fprintd)
+
+# The private connections' choice of bus address, against a bus of the test's own.
+tamsel_test(dbus_call_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbus_call_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/support/private_bus.cpp
+    LIBRARIES tamsel_dbus_call)
+target_compile_definitions(dbus_call_test PRIVATE TAMSEL_DBUS_DAEMON="${TAMSEL_DBUS_DAEMON}")

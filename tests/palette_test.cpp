@@ -120,6 +120,28 @@ TEST(QtTheme, QtsBuiltInThemeForTheDesktop) {
     }
 }
 
+// A plugin folder whose one theme plugin answers to "KDE".
+TEST(QtTheme, ABuiltInThemeWhoseNameAPluginClaimsGivesWayToTheGenericOne) {
+    const QStringList withPlugin{STANDIN_THEME_FOLDER};
+    const QStringList nowhere{STANDIN_THEME_FOLDER "/none"};
+    struct Case {
+        const char* desktop;
+        QStringList folders;
+        std::string theme;
+    };
+    const std::map<std::string, Case> cases = {
+        {"KdeWithThePlugin", {"KDE", withPlugin, "generic"}},
+        {"KdeWithoutIt", {"KDE", nowhere, "kde"}},
+        {"GnomeWithAPluginForKde", {"GNOME", withPlugin, "gnome"}},
+        {"NoDesktop", {"", withPlugin, "generic"}},
+    };
+    for (const auto& [name, row] : cases) {
+        EXPECT_EQ(unclaimedThemeName(row.desktop, row.folders), row.theme) << name;
+    }
+    EXPECT_TRUE(themePluginClaims("kde", withPlugin));
+    EXPECT_FALSE(themePluginClaims("gnome", withPlugin));
+}
+
 TEST(QtTheme, GnomesFontNameGivesFamilyAndSize) {
     const std::map<std::string, std::optional<std::pair<std::string, double>>> cases = {
         {"Cantarell 11", std::pair{"Cantarell", 11.0}},

@@ -14,3 +14,22 @@ tamsel_test(toolkit_qt_test
 tamsel_test(palette_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
     LIBRARIES tamsel_toolkit_qt Qt6::Gui)
+
+# A theme plugin that answers to "kde", in a plugin folder of its own.
+set(TAMSEL_STANDIN_PLUGINS ${PROJECT_BINARY_DIR}/tests/standin-plugins)
+add_library(standin_theme_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/support/standin_theme_plugin.cpp)
+target_link_libraries(standin_theme_plugin PRIVATE tamsel_build_flags Qt6::Core)
+set_target_properties(standin_theme_plugin PROPERTIES
+    AUTOMOC ON LIBRARY_OUTPUT_DIRECTORY ${TAMSEL_STANDIN_PLUGINS}/platformthemes)
+target_compile_definitions(palette_test PRIVATE
+    STANDIN_THEME_FOLDER="${TAMSEL_STANDIN_PLUGINS}/platformthemes")
+add_dependencies(palette_test standin_theme_plugin)
+
+# The application made for KDE where such a plugin is installed.
+tamsel_test(theme_plugin_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_plugin_test.cpp
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets ${CMAKE_DL_LIBS})
+target_compile_definitions(theme_plugin_test PRIVATE
+    STANDIN_PLUGINS="${TAMSEL_STANDIN_PLUGINS}"
+    STANDIN_THEME_PLUGIN="$<TARGET_FILE:standin_theme_plugin>")
+add_dependencies(theme_plugin_test standin_theme_plugin)

@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QImage>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -507,6 +508,46 @@ TEST_F(QtDialog, AKeyboardUserCanScrollALongText) {
     });
 }
 
+struct ScrollCase {
+    const char* name;
+    std::string text;
+    bool scrolls;
+};
+
+void PrintTo(const ScrollCase& scrollCase, std::ostream* out) {
+    *out << scrollCase.name;
+}
+
+using QtDialogScrolling = QtDialogCases<ScrollCase>;
+
+// A text with a word too long for a label goes into the scrolling view; it
+// scrolls only when it is taller than the view may be.
+TEST_P(QtDialogScrolling, AScrollbarShowsOnlyForATextThatDoesNotFit) {
+    const auto& scrollCase = GetParam();
+    runPrompt(scrollCase.text, false, [&](QDialog& dialog) {
+        auto* view = dialog.findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        QScrollBar* bar = view->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), scrollCase.scrolls);
+        EXPECT_EQ(bar->maximum() > 0, scrollCase.scrolls);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QtDialogScrolling,
+    testing::Values(ScrollCase{"TwoLinesWithALongPath",
+                               "[sudo] password for ann: "
+                               "/usr/local/Caskroom/some-really-long-application-name/x",
+                               false},
+                    ScrollCase{"OneLongWord", repeated("Ab3", 40), false},
+                    ScrollCase{"ALongPathInASentence",
+                               "Enter passphrase for key '" +
+                                   repeated("/deeply/nested/directory", 3) + "/id_ed25519':",
+                               false},
+                    ScrollCase{"ManyLinesWithALongWord",
+                               repeated("Ab3", 40) + repeated("\nline", 40), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- The hint under the field -----------------------------------------------------------------
 
 using QtDialogHint = QtDialogCases<std::string>;
@@ -983,6 +1024,11 @@ TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
                               QPoint(x, start.center().y()));
             EXPECT_EQ(field.cursorPosition(), before.size()) << before.toStdString();
         }
+        // A middle click pastes where it places the cursor.
+        QTest::mouseClick(
+            &field, Qt::MiddleButton, Qt::NoModifier,
+            QPoint(start.center().x() + metrics.horizontalAdvance("WWWWiii"), start.center().y()));
+        EXPECT_EQ(field.cursorPosition(), 7);
         const int from = start.center().x() + metrics.horizontalAdvance("W");
         const int to = start.center().x() + metrics.horizontalAdvance("WWWWi");
         QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, QPoint(from, start.center().y()));
@@ -994,6 +1040,89 @@ TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
         QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, QPoint(to, start.center().y()));
         EXPECT_EQ(field.selectionStart(), 1);
         EXPECT_EQ(field.selectionLength(), 4);
+    });
+}
+
+// A double click selects the word under the pointer and a third click
+// everything, by where the shown text's characters are; the mask's narrow
+// dots would put the pointer in the first word.
+TEST_F(QtDialog, ADoubleClickInTheShownTextSelectsTheWordUnderThePointer) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        type(field, "iiiiii WW");
+        field.setCursorPosition(0);
+        const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        revealToggle(field)->click();
+        field.repaint();
+        const QFontMetrics metrics = field.fontMetrics();
+        const QPoint onSecondWord(start.center().x() + metrics.horizontalAdvance("iiiiii W"),
+                                  start.center().y());
+        QTest::mouseDClick(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
+        EXPECT_EQ(field.selectionStart(), 7);
+        EXPECT_EQ(field.selectionLength(), 2);
+        QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
+        QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
+        EXPECT_EQ(field.selectionStart(), 0);
+        EXPECT_EQ(field.selectionLength(), 9);
+    });
+}
+
+// What an input method is told: the field's answer to the event that Qt's
+// input method support sends it.
+QVariant inputMethodAnswer(QLineEdit& field, Qt::InputMethodQuery query) {
+    QInputMethodQueryEvent asked(query);
+    QApplication::sendEvent(&field, &asked);
+    return asked.value(query);
+}
+
+QRect inputMethodRect(QLineEdit& field, Qt::InputMethodQuery query) {
+    return inputMethodAnswer(field, query).toRect();
+}
+
+// The answers besides the cursor's and the selection's places.
+std::vector<QVariant> otherInputMethodAnswers(QLineEdit& field) {
+    std::vector<QVariant> answers;
+    for (const Qt::InputMethodQuery query :
+         {Qt::ImEnabled, Qt::ImHints, Qt::ImCursorPosition, Qt::ImAnchorPosition,
+          Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImMaximumTextLength, Qt::ImFont}) {
+        answers.push_back(inputMethodAnswer(field, query));
+    }
+    return answers;
+}
+
+// The input method's cursor is where the shown text's cursor is drawn, also
+// once the text scrolls.
+TEST_F(QtDialog, TheInputMethodFindsTheCursorInTheShownText) {
+    runPrompt(explanation, false, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        field.setFocus();
+        type(field, "WWWWiiii");
+        field.setCursorPosition(0);
+        const QRect start = inputMethodRect(field, Qt::ImCursorRectangle);
+        ASSERT_TRUE(start.isValid());
+        const std::vector<QVariant> masked = otherInputMethodAnswers(field);
+        revealToggle(field)->click();
+        field.setFocus();
+        field.repaint();
+        EXPECT_EQ(otherInputMethodAnswers(field), masked);
+        const QFontMetrics metrics = field.fontMetrics();
+        field.setSelection(1, 4);
+        field.repaint();
+        EXPECT_NEAR(inputMethodRect(field, Qt::ImAnchorRectangle).center().x(),
+                    start.center().x() + metrics.horizontalAdvance("W"), 2);
+        EXPECT_NEAR(inputMethodRect(field, Qt::ImCursorRectangle).center().x(),
+                    start.center().x() + metrics.horizontalAdvance("WWWWi"), 2);
+        EXPECT_NEAR(inputMethodRect(field, Qt::ImCursorRectangle).center().y(), start.center().y(),
+                    1);
+
+        // Far past the field's width: the shown text scrolls to keep the
+        // cursor in view at its end, where the masked text would not.
+        type(field, QString(40, u'W'));
+        field.repaint();
+        const QRect end = inputMethodRect(field, Qt::ImCursorRectangle);
+        const int right = revealToggle(field)->geometry().left();
+        EXPECT_LE(end.right(), right);
+        EXPECT_GE(end.left(), right - metrics.horizontalAdvance("W"));
     });
 }
 

@@ -5,9 +5,25 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace platform::dbus {
+
+bool isSocketAddress(const std::string& address) {
+    DBusAddressEntry** entries = nullptr;
+    int count = 0;
+    if (!dbus_parse_address(address.c_str(), &entries, &count, nullptr)) {
+        return false;
+    }
+    bool sockets = count > 0;
+    for (int index = 0; index < count; ++index) {
+        sockets =
+            sockets && std::string_view(dbus_address_entry_get_method(entries[index])) == "unix";
+    }
+    dbus_address_entries_free(entries);
+    return sockets;
+}
 
 Clock::time_point processStart() {
     const auto now = Clock::now();
@@ -52,6 +68,9 @@ Message call(DBusConnection* bus, const Message& request, Clock::time_point dead
 // the answer (25 s at most): on a bus that never answers, the toolkit's
 // accessibility bridge, connecting to the session bus, would wait as long.
 Connection privateBus(const std::string& address, Clock::time_point deadline) {
+    if (!isSocketAddress(address)) {
+        return nullptr;
+    }
     Connection bus(dbus_connection_open_private(address.c_str(), nullptr));
     const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
                                                      DBUS_INTERFACE_DBUS, "Hello"));

@@ -18,6 +18,11 @@ namespace platform::dbus {
 
 using Clock = std::chrono::steady_clock;
 
+// True for the address of a local socket ("unix:"), or a list of them. For
+// any other kind of address libdbus may start a process ("unixexec:", and
+// "autolaunch:", which also writes ~/.dbus) or go to the network.
+bool isSocketAddress(const std::string& address);
+
 // When the kernel started this process (up to a clock tick early); now, when
 // that can't be read.
 Clock::time_point processStart();
@@ -40,7 +45,8 @@ using Message = std::unique_ptr<DBusMessage, MessageRelease>;
 Message call(DBusConnection* bus, const Message& request, Clock::time_point deadline);
 
 // A private connection to the bus at the address, registered with the bus,
-// or nothing when that fails or takes past the deadline.
+// or nothing when that fails or takes past the deadline. Only a socket
+// address (isSocketAddress) is connected to; any other counts as no bus.
 Connection privateBus(const std::string& address, Clock::time_point deadline);
 
 // The answer of ask, run on a detached thread of its own; nothing when no

@@ -1,9 +1,11 @@
 #include "platform/startup_environment.h"
 
+#include "platform/dbus_call.h"
 #include "platform/environment.h"
 #include "platform/file_status.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -11,8 +13,10 @@ namespace {
 
 // The libraries below the dialog would otherwise leave things behind: without
 // a session bus address, libdbus autolaunches a bus daemon (and records it in
-// ~/.dbus) for the accessibility bridge; without a usable XDG_RUNTIME_DIR, the
-// toolkit creates one in the temporary directory. A run keeps to what exists.
+// ~/.dbus) for the accessibility bridge, and for an address other than a
+// socket's it starts the address's command; without a usable
+// XDG_RUNTIME_DIR, the toolkit creates one in the temporary directory. A run
+// keeps to what exists.
 void startNothingAndCreateNothing() {
     const std::string runtime = environmentValue("XDG_RUNTIME_DIR").value_or("");
     const bool runtimeUsable = !runtime.empty() && isDirectory(runtime);
@@ -22,7 +26,8 @@ void startNothingAndCreateNothing() {
     // Where the fallback runtime directory would go; /dev/null holds no folder.
     setenv("TMPDIR", "/dev/null", 1);
     const bool userBusExists = runtimeUsable && pathExists(runtime + "/bus");
-    if (!environmentValue("DBUS_SESSION_BUS_ADDRESS") && !userBusExists) {
+    const std::optional<std::string> sessionBus = environmentValue("DBUS_SESSION_BUS_ADDRESS");
+    if (sessionBus ? !dbus::isSocketAddress(*sessionBus) : !userBusExists) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
 }

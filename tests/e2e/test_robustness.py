@@ -114,6 +114,11 @@ def writes_in(trace):
 class WritesNoFile(DesktopTest):
     def test_whole_ok_run_writes_nothing(self):
         fresh = self.desktop.path("fresh-runtime")
+        # A bus address that has libdbus run a command, which would leave a file.
+        starter = self.desktop.path("bus-starter")
+        with open(starter, "w") as script:
+            script.write(f"#!/bin/sh\n: > '{fresh}/started'\n")
+        os.chmod(starter, 0o755)
         cases = {
             "with_runtime_dir": {},
             "without_runtime_dir": {"XDG_RUNTIME_DIR": None},
@@ -122,6 +127,7 @@ class WritesNoFile(DesktopTest):
             "gnome_fresh_runtime_dir": {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_RUNTIME_DIR": fresh},
             "kde_fresh_runtime_dir": {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5",
                                       "XDG_RUNTIME_DIR": fresh},
+            "session_bus_by_command": {"DBUS_SESSION_BUS_ADDRESS": f"unixexec:path={starter}"},
         }
         for name, change in cases.items():
             with self.subTest(name):

@@ -21,7 +21,8 @@ template <typename T> union Immortal {
 } // namespace
 
 QtApplication::Arguments::Arguments()
-    : theme(builtInThemeName(environmentValue("XDG_CURRENT_DESKTOP").value_or(""))) {
+    : theme(unclaimedThemeName(environmentValue("XDG_CURRENT_DESKTOP").value_or(""),
+                               themePluginFolders())) {
     argv[2] = theme.data();
     chooseBuiltInThemeOnly();
 }

@@ -113,7 +113,8 @@ void fitTextWidth(QWidget& widget, const QString& text, int width) {
         return;
     }
     const int limit = heightLimit(view->fontMetrics(), *view->screen());
-    view->setFixedSize(width, wrappedHeight(text, *view, width, limit));
+    // QPlainTextEdit scrolls unless its viewport is a pixel taller than its lines.
+    view->setFixedSize(width, std::min(wrappedHeight(text, *view, width, limit) + 1, limit));
 }
 
 } // namespace platform::qt

@@ -6,6 +6,7 @@
 #include "platform/qt/view.h"
 
 #include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -136,6 +137,10 @@ bool PasswordReveal::followField(QEvent& event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
         return drawsText() && followMouse(static_cast<const QMouseEvent&>(event));
+    case QEvent::MouseButtonDblClick:
+        return drawsText() && selectWord(static_cast<const QMouseEvent&>(event));
+    case QEvent::InputMethodQuery:
+        return drawsText() && answerInputMethod(static_cast<QInputMethodQueryEvent&>(event));
     default:
         return false;
     }
@@ -255,25 +260,101 @@ int PasswordReveal::positionAt(const QPoint& point) {
                                     : layout_.lineAt(0).xToCursor(point.x() - origin_.x());
 }
 
+// Where the cursor is drawn when it stands at the position.
+QRect PasswordReveal::cursorRectAt(int position) const {
+    if (layout_.lineCount() == 0) {
+        return {};
+    }
+    const QTextLine line = layout_.lineAt(0);
+    const int width = field_.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &field_);
+    return {origin_.x() + qRound(line.cursorToX(position)), origin_.y() + qRound(line.y()), width,
+            qRound(line.height())};
+}
+
+// The end of the selection away from the cursor; the cursor when none.
+int PasswordReveal::selectionAnchor() const {
+    if (!field_.hasSelectedText()) {
+        return field_.cursorPosition();
+    }
+    return field_.cursorPosition() == field_.selectionStart() ? field_.selectionEnd()
+                                                              : field_.selectionStart();
+}
+
 // A press places the cursor under the pointer in the shown text, and a drag
-// selects from there; Qt would place it by the masked text's positions.
+// selects from there; Qt would place it by the masked text's positions. A
+// middle click's paste goes where its press placed the cursor.
 bool PasswordReveal::followMouse(const QMouseEvent& mouse) {
+    if (mouse.type() == QEvent::MouseButtonPress && mouse.button() == Qt::MiddleButton) {
+        field_.setCursorPosition(positionAt(mouse.position().toPoint()));
+        return true;
+    }
     if (!(mouse.buttons() & Qt::LeftButton) || mouse.button() == Qt::RightButton) {
         return false;
     }
     const int position = positionAt(mouse.position().toPoint());
+    if (mouse.type() == QEvent::MouseButtonPress && isTripleClick(mouse)) {
+        field_.selectAll();
+        return true;
+    }
     if (mouse.type() == QEvent::MouseButtonPress && !(mouse.modifiers() & Qt::ShiftModifier)) {
         anchor_ = position;
         field_.setCursorPosition(position);
         return true;
     }
     if (mouse.type() == QEvent::MouseButtonPress) {
-        const int cursor = field_.cursorPosition();
-        anchor_ = field_.hasSelectedText() && cursor == field_.selectionStart()
-                      ? field_.selectionEnd()
-                      : (field_.hasSelectedText() ? field_.selectionStart() : cursor);
+        anchor_ = selectionAnchor();
     }
     field_.setSelection(anchor_, position - anchor_);
+    return true;
+}
+
+// A double click selects the shown word under the pointer, without the
+// spaces after it; a drag from there selects on from its start.
+bool PasswordReveal::selectWord(const QMouseEvent& mouse) {
+    if (mouse.button() != Qt::LeftButton || layout_.lineCount() == 0) {
+        return false;
+    }
+    const QString text = layout_.text();
+    const int position = positionAt(mouse.position().toPoint());
+    const int start = layout_.previousCursorPosition(std::min<int>(position + 1, int(text.size())),
+                                                     QTextLayout::SkipWords);
+    int end = layout_.nextCursorPosition(start, QTextLayout::SkipWords);
+    while (end > std::max(start, position) && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    anchor_ = start;
+    field_.setSelection(start, end - start);
+    doubleClick_.start();
+    doubleClickAt_ = mouse.position().toPoint();
+    return true;
+}
+
+// A third press soon after a double click, and near it, selects everything.
+bool PasswordReveal::isTripleClick(const QMouseEvent& mouse) const {
+    const QStyleHints& hints = *QGuiApplication::styleHints();
+    return doubleClick_.isValid() && doubleClick_.elapsed() < hints.mouseDoubleClickInterval() &&
+           (mouse.position().toPoint() - doubleClickAt_).manhattanLength() <
+               hints.startDragDistance();
+}
+
+// An input method asks where the cursor and the selection's other end are:
+// in the shown text, not where the mask would put them. Everything else the
+// field answers itself, and it answers nothing while input methods are off.
+bool PasswordReveal::answerInputMethod(QInputMethodQueryEvent& query) {
+    if (!field_.testAttribute(Qt::WA_InputMethodEnabled)) {
+        return false;
+    }
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto asked = Qt::InputMethodQuery(int(query.queries() & (1u << bit)));
+        if (asked == Qt::ImCursorRectangle) {
+            query.setValue(asked, QRectF(cursorRectAt(field_.cursorPosition())));
+        } else if (asked == Qt::ImAnchorRectangle) {
+            query.setValue(asked, QRectF(cursorRectAt(selectionAnchor())));
+        } else if (asked != 0) {
+            query.setValue(asked, field_.inputMethodQuery(asked));
+        }
+    }
+    query.accept();
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <QTextLayout>
@@ -38,7 +40,12 @@ class PasswordReveal final : public QObject {
     QRect textArea() const;
     QPoint place(const QTextLine& line, const QRect& area);
     int positionAt(const QPoint& point);
+    QRect cursorRectAt(int position) const;
+    int selectionAnchor() const;
     bool followMouse(const QMouseEvent& mouse);
+    bool selectWord(const QMouseEvent& mouse);
+    bool isTripleClick(const QMouseEvent& mouse) const;
+    bool answerInputMethod(QInputMethodQueryEvent& query);
 
     QLineEdit& field_;
     QAction* toggle_ = nullptr;
@@ -49,6 +56,8 @@ class PasswordReveal final : public QObject {
     int scroll_ = 0;
     QPoint origin_;
     int anchor_ = 0;
+    QElapsedTimer doubleClick_;
+    QPoint doubleClickAt_;
     QBasicTimer blink_;
     bool cursorShown_ = true;
 };

@@ -1,8 +1,15 @@
 #include "platform/qt/theme.h"
 
+#include "platform/environment.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -17,6 +24,10 @@ namespace {
 // The desktops whose look Qt takes from GTK.
 constexpr std::array<std::string_view, 6> gtkBasedDesktops{"GNOME", "X-CINNAMON", "UNITY",
                                                            "MATE",  "XFCE",       "LXDE"};
+
+// What a theme plugin's metadata names as its interface.
+constexpr const char* themePluginInterface =
+    "org.qt-project.Qt.QPA.QPlatformThemeFactoryInterface.5.1";
 
 std::string upperCased(std::string_view text) {
     std::string upper(text);
@@ -45,9 +56,57 @@ const char* builtInThemeName(std::string_view currentDesktop) {
     return "generic";
 }
 
+// As Qt looks: "platformthemes" in each library path (the application's
+// folder is one once it is made); with a platform plugin path, that folder
+// joins them, and each is also looked in itself.
+QStringList themePluginFolders() {
+    QStringList roots = QCoreApplication::libraryPaths();
+    roots.append(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    QStringList folders;
+    if (const auto platformPlugins = environmentValue("QT_QPA_PLATFORM_PLUGIN_PATH")) {
+        roots.append(QString::fromStdString(*platformPlugins));
+        folders = roots;
+    }
+    for (const QString& root : roots) {
+        folders.append(root + QStringLiteral("/platformthemes"));
+    }
+    return folders;
+}
+
+// Read from each plugin's metadata, as Qt reads it: no plugin is loaded.
+bool themePluginClaims(std::string_view name, const QStringList& folders) {
+    const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    for (const QString& folder : folders) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            if (!QLibrary::isLibrary(file.fileName())) {
+                continue;
+            }
+            const QJsonObject metadata = QPluginLoader(file.filePath()).metaData();
+            if (metadata.value(QStringLiteral("IID")).toString() != themePluginInterface) {
+                continue;
+            }
+            const QJsonArray keys = metadata.value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
+            if (std::any_of(keys.begin(), keys.end(), [&](const QJsonValue& claimed) {
+                    return claimed.toString().compare(key, Qt::CaseInsensitive) == 0;
+                })) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const char* unclaimedThemeName(std::string_view currentDesktop, const QStringList& pluginFolders) {
+    const char* theme = builtInThemeName(currentDesktop);
+    return themePluginClaims(theme, pluginFolders) ? "generic" : theme;
+}
+
 // Not desktop-aware, Qt asks the platform for no theme names beyond
 // "generic"; the name in the arguments comes first (and wins over
-// QT_QPA_PLATFORMTHEME). No theme plugin answers to these names.
+// QT_QPA_PLATFORMTHEME).
 void chooseBuiltInThemeOnly() {
     QGuiApplication::setDesktopSettingsAware(false);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -21,8 +22,24 @@ namespace platform::qt {
 // before its built-in themes, so naming a theme alone does not stop it.
 const char* builtInThemeName(std::string_view currentDesktop);
 
+// The folders where Qt will look for theme plugins when the application is
+// made (QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH included).
+QStringList themePluginFolders();
+
+// True when a theme plugin in the folders answers to the name. Qt matches a
+// plugin's names in any letter case.
+bool themePluginClaims(std::string_view name, const QStringList& folders);
+
+// Qt's built-in theme for the desktop, unless a theme plugin in the folders
+// answers to its name; then "generic", and the dialog's own palette. Qt
+// tries a plugin for a name before its built-in theme of that name, and
+// only the exact name reaches the built-in theme: KDE's own Qt 6 plugin
+// answers to "kde", and a GNOME plugin may answer to "gnome".
+const char* unclaimedThemeName(std::string_view currentDesktop, const QStringList& pluginFolders);
+
 // Before QApplication: Qt then takes the theme named in its arguments and no
-// theme of the desktop's own, so no theme plugin is ever loaded.
+// theme of the desktop's own, so where no plugin answers to that name (see
+// unclaimedThemeName), no theme plugin is loaded.
 void chooseBuiltInThemeOnly();
 
 // True when the theme's palette is one the user chose: KDE's theme with
