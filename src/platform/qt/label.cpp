@@ -29,14 +29,17 @@ QSize WrappingLabel::sizeHint() const {
     return wordWrap() && preferredWidth_ > 0 ? sizeForWidth(preferredWidth_) : QLabel::sizeHint();
 }
 
-bool WrappingLabel::event(QEvent* event) {
-    const bool handled = QLabel::event(event);
-    if (event->type() == QEvent::ApplicationFontChange) {
+WrappingLabel::WrappingLabel() {
+    qApp->installEventFilter(this);
+}
+
+bool WrappingLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationFontChange) {
         applyFont();
-    } else if (event->type() == QEvent::ApplicationPaletteChange) {
+    } else if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
         applyColor();
     }
-    return handled;
+    return false;
 }
 
 void WrappingLabel::setOwnFont(std::shared_ptr<const QtFont> font) {
@@ -65,7 +68,8 @@ void WrappingLabel::applyColor() {
     if (!color_) {
         return;
     }
-    QPalette own = palette();
+    // Its own text colour only: the rest follows the window's palette.
+    QPalette own;
     own.setColor(QPalette::WindowText, color_->color(QApplication::palette()));
     setPalette(own);
 }

@@ -42,6 +42,8 @@ class QtColor final : public Color {
 // font or palette changes.
 class WrappingLabel final : public QLabel {
   public:
+    WrappingLabel();
+
     void setPreferredWidth(int width);
     // As wide as the text, up to the width, and as high as that takes.
     QSize sizeForWidth(int width) const;
@@ -54,7 +56,9 @@ class WrappingLabel final : public QLabel {
     void setMaximumLines(long lines);
 
   protected:
-    bool event(QEvent* event) override;
+    // Qt tells the application, and the windows, of a new font or palette;
+    // a widget with a font or colour of its own hears of it from there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void applyFont();
