@@ -45,8 +45,7 @@ AlertDialog::AlertDialog() {
     row.setSpacing(2 * spacing);
     column.setSpacing(2 * spacing);
     showAlertIcon(*this, icon);
-    // Bold alone: family and size follow the application's font.
-    QFont bold;
+    QFont bold = message.font();
     bold.setBold(true);
     message.setFont(bold);
     message.setTextFormat(Qt::PlainText);
