@@ -36,7 +36,11 @@ void DesktopLook::takeAnswerIfIn() {
         return;
     }
     watch_.stop();
-    apply(desktopAppearance(std::chrono::milliseconds(0)));
+    const DesktopAppearance appearance = desktopAppearance(std::chrono::milliseconds(0));
+    // Light, or nothing known, is what the application started with.
+    if (appearance.colorScheme == ColorScheme::preferDark || appearance.interfaceFont) {
+        apply(appearance);
+    }
 }
 
 } // namespace platform::qt
