@@ -43,6 +43,15 @@ Conditions (--conditions; the default is the first six):
                     default (mutter is not weston: what the session changes
                     in the programs is what counts here).
   kde-wayland       kde's session and kdeglobals on wayland's weston.
+  portal            gnome on a desktop of its own, whose session bus has the
+                    end-to-end tests' stand-in desktop portal on it: the
+                    colour scheme dark and GNOME's font "Noto Sans 11",
+                    answered at once.
+  portal-late       portal, its answers held until 50 ms after a program's
+                    first question: about when tamsel-askpass's dialog is
+                    ready to show.
+  portal-slow       portal, held 200 ms: the answer comes after the dialog
+                    has shown, whose first frame waits a little for it.
 
 Every condition has a throw-away HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
 and LANG=C.UTF-8; only gnome and kde have an XDG_CURRENT_DESKTOP, so in the
@@ -57,10 +66,14 @@ from dataclasses import dataclass, field
 from desktop import Desktop
 from measure import Results
 from sessions import GNOME_SESSION, kde_session
-from support import e2e_module, fingerprint_rig, stop, start_with_address
+from support import REPO, e2e_module, fingerprint_rig, stop, start_with_address
 
 CONDITIONS = ("desktop", "gnome", "kde", "wayland", "reader-running", "reader-activated",
-              "bus-silent", "bare", "gnome-wayland", "kde-wayland")
+              "bus-silent", "bare", "gnome-wayland", "kde-wayland", "portal", "portal-late",
+              "portal-slow")
+# How long each portal condition's stand-in portal holds its answers, in ms.
+PORTAL_DELAYS = {"portal": 0, "portal-late": 50, "portal-slow": 200}
+PORTAL_FONT = "Noto Sans 11"
 DEFAULT_CONDITIONS = CONDITIONS[:6]
 READERS = ("reader-running", "reader-activated")
 # What the fingerprint rig runs.
@@ -68,6 +81,9 @@ READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
 # What a condition needs besides the desktop's packages.
 PACKAGES = {
     "gnome": ("qt6-gtk-platformtheme",),
+    "portal": ("qt6-gtk-platformtheme", "python3-gi"),
+    "portal-late": ("qt6-gtk-platformtheme", "python3-gi"),
+    "portal-slow": ("qt6-gtk-platformtheme", "python3-gi"),
     "gnome-wayland": ("qt6-gtk-platformtheme", "weston", "xdotool", "qt6-wayland", "qtwayland5"),
     "kde-wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
     "wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
@@ -179,7 +195,20 @@ TITLES = {
     "reader-activated": "desktop, fprintd with that reader not running (started by bus activation)",
     "bus-silent": "desktop, a system bus that takes the connection and never answers",
     "bare": "bare: no accessibility bus, no Noto fonts, an empty system bus",
+    "portal": "GNOME session on X11, a desktop portal answering dark and a font at once",
+    "portal-late": "GNOME session on X11, a desktop portal answering after 50 ms",
+    "portal-slow": "GNOME session on X11, a desktop portal answering after 200 ms",
 }
+
+
+def start_portal(desktop, delay):
+    """The end-to-end tests' stand-in portal on the desktop's session bus."""
+    script = REPO / "tests" / "e2e" / "portal_stand_in.py"
+    portal, ready = start_with_address(
+        ["/usr/bin/python3", str(script), "--delay", str(delay), "1", PORTAL_FONT], desktop.env)
+    desktop.children.append(portal)
+    if ready != "ready":
+        desktop.fail("the stand-in portal did not start")
 
 
 class Bench:
@@ -196,10 +225,14 @@ class Bench:
 
     def condition(self, name, programs, options):
         kind = "wayland" if name.endswith("wayland") else "bare" if name == "bare" else "desktop"
-        if kind not in self.desktops:
-            self.desktops[kind] = Desktop(kind, options.wm, accessibility=kind != "bare",
-                                          desktop_fonts=kind != "bare", wayland=kind == "wayland")
-        desktop = self.desktops[kind]
+        # A portal is on a session bus of its own, away from the other conditions.
+        place = name if name in PORTAL_DELAYS else kind
+        if place not in self.desktops:
+            self.desktops[place] = Desktop(place, options.wm, accessibility=kind != "bare",
+                                           desktop_fonts=kind != "bare", wayland=kind == "wayland")
+            if name in PORTAL_DELAYS:
+                start_portal(self.desktops[place], PORTAL_DELAYS[name])
+        desktop = self.desktops[place]
         if name in READERS:
             bus = ReaderSystemBus(running=name == "reader-running")
         elif name == "bus-silent":
@@ -209,7 +242,7 @@ class Bench:
         self.buses.append(bus)
         session = {"gnome": lambda: dict(GNOME_SESSION),
                    "kde": lambda: kde_session(desktop.dir / "kde-config")}.get(
-                       name.removesuffix("-wayland"), dict)()
+                       "gnome" if name in PORTAL_DELAYS else name.removesuffix("-wayland"), dict)()
         if desktop.weston and session:
             session["XDG_SESSION_TYPE"] = "wayland"
         runs_here = [p for p in programs if p.wayland or not desktop.weston]

@@ -28,7 +28,7 @@ tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin Neste
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
 tamsel_e2e_tests(test_outcome Reasons CallerGone NoDisplay OneAnswer)
-tamsel_e2e_tests(test_desktops DesktopsX11 DesktopsWayland)
+tamsel_e2e_tests(test_desktops DesktopsX11 LatePortal DesktopsWayland)
 tamsel_e2e_tests(test_keys Mnemonics Chords ThirdLevel Window WaylandTitle)
 tamsel_e2e_tests(test_screen_reader Structure OrcaSpeaks RevealToggle)
 tamsel_e2e_tests(test_run_case RunCase)

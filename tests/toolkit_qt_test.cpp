@@ -7,6 +7,7 @@
 #include "dialog/password_prompt.h"
 #include "platform/bundle.h"
 #include "platform/file_text.h"
+#include "platform/qt/desktop_look.h"
 #include "platform/qt/palette.h"
 #include "platform/startup_environment.h"
 #include "platform/strings_table.h"
@@ -579,6 +580,90 @@ TEST_P(QtDialogHint, KeepsTheFieldAt300WithTheWholeHintWrappedUnderIt) {
 INSTANTIATE_TEST_SUITE_P(Hints, QtDialogHint, testing::Values(hint, repeated(hint + " ", 4)),
                          [](const auto& info) {
                              return std::string(info.index == 0 ? "TwoLines" : "ManyLines");
+                         });
+
+// --- The desktop's look, when it comes late ---------------------------------------------------
+
+// The application's palette and font, put back when a case has changed them.
+class KeptLook {
+  public:
+    ~KeptLook() {
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+    }
+
+  private:
+    QPalette palette_ = QApplication::palette();
+    QFont font_ = QApplication::font();
+};
+
+double luminanceOf(const QColor& color) {
+    return platform::qt::contrastRatio(color, Qt::black) / 21;
+}
+
+using QtDialogLateLook = QtDialogCases<std::string>;
+
+// A dark scheme and GNOME's font that come while the dialog is on screen,
+// typed into already: what it shows follows, and what was typed stays.
+TEST_P(QtDialogLateLook, ReachesTheShownDialog) {
+    const KeptLook kept;
+    const std::string& text = GetParam();
+    runPrompt(text, true, [&](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        QWidget* informative = informativeWidget(dialog, text);
+        ASSERT_NE(informative, nullptr);
+        const int informativeHeight = informative->height();
+        QLabel* titleLabel = labelShowing(dialog, title);
+        QLabel* hintLabel = labelShowing(dialog, hint);
+        ASSERT_NE(titleLabel, nullptr);
+        ASSERT_NE(hintLabel, nullptr);
+        type(field, "pw");
+        const QSize before = dialog.size();
+        const int titleHeight = titleLabel->height();
+        const double hintSize = hintLabel->font().pointSizeF();
+        ASSERT_GT(luminanceOf(dialog.palette().color(QPalette::Window)), 0.5);
+
+        platform::qt::DesktopLook("gnome").apply(
+            {platform::ColorScheme::preferDark, std::string("DejaVu Serif 15")});
+        // Qt passes it on from its event loop; then wrapped anew and laid out,
+        // the window at the size the new font takes.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return titleLabel->height() > titleHeight && dialog.size() == dialog.sizeHint();
+        }));
+
+        const QPalette shown = dialog.palette();
+        EXPECT_LT(luminanceOf(shown.color(QPalette::Window)), 0.1);
+        EXPECT_LT(luminanceOf(field.palette().color(QPalette::Base)), 0.1);
+        EXPECT_GE(platform::qt::contrastRatio(field.palette().color(QPalette::PlaceholderText),
+                                              field.palette().color(QPalette::Base)),
+                  3.0);
+        EXPECT_GE(platform::qt::contrastRatio(hintLabel->palette().color(QPalette::WindowText),
+                                              shown.color(QPalette::Window)),
+                  4.5);
+        EXPECT_LT(platform::qt::contrastRatio(hintLabel->palette().color(QPalette::WindowText),
+                                              shown.color(QPalette::Window)),
+                  platform::qt::contrastRatio(shown.color(QPalette::WindowText),
+                                              shown.color(QPalette::Window)));
+        EXPECT_EQ(titleLabel->font().family(), "DejaVu Serif");
+        EXPECT_TRUE(titleLabel->font().bold());
+        EXPECT_GT(titleLabel->height(), titleHeight);
+        EXPECT_EQ(hintLabel->font().family(), "DejaVu Serif");
+        EXPECT_GT(hintLabel->font().pointSizeF(), hintSize);
+        EXPECT_LT(hintLabel->font().pointSizeF(), 15);
+        EXPECT_GT(dialog.height(), before.height());
+        EXPECT_GT(informative->height(), informativeHeight);
+        EXPECT_LE(hintLabel->geometry().bottom(), hintLabel->parentWidget()->height());
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        EXPECT_EQ(field.text(), "pw");
+    });
+}
+
+// A label, and a text long enough for the scrolling view, whose height the
+// dialog sets itself.
+INSTANTIATE_TEST_SUITE_P(Texts, QtDialogLateLook,
+                         testing::Values(explanation, repeated(explanation + " ", 100)),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "Label" : "ScrollingView");
                          });
 
 // --- Focus ------------------------------------------------------------------------------------

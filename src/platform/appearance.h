@@ -27,4 +27,8 @@ void startAppearanceQuery();
 // has not come by then, or when the question was never started.
 DesktopAppearance desktopAppearance(std::chrono::milliseconds wait);
 
+// True while the question is out: asked, and neither answered nor past its
+// deadline (by which it always ends).
+bool appearanceAwaited();
+
 } // namespace platform

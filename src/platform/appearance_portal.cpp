@@ -134,4 +134,9 @@ DesktopAppearance desktopAppearance(std::chrono::milliseconds wait) {
     return query->get();
 }
 
+bool appearanceAwaited() {
+    const auto& query = currentQuery();
+    return query && query->wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 } // namespace platform

@@ -56,12 +56,13 @@ def write_kdeglobals(desktop, text=BREEZE_DARK):
         file.write(text)
 
 
-def start_portal(desktop, answer, font=None):
+def start_portal(desktop, answer, font=None, delay=0):
     """A stand-in desktop portal on the desktop's session bus that answers
     the colour scheme (0 no preference, 1 dark, 2 light) and GNOME's
-    interface font where one is given, or is "silent"."""
+    interface font where one is given, delay milliseconds after a caller's
+    first call; or is "silent"."""
     script = os.path.join(os.path.dirname(__file__), "portal_stand_in.py")
-    arguments = [str(answer)] + ([font] if font else [])
+    arguments = ["--delay", str(delay), str(answer)] + ([font] if font else [])
     portal = subprocess.Popen(["/usr/bin/python3", script, *arguments], env=desktop.env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)

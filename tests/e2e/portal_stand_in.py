@@ -3,9 +3,12 @@ interface answers "org.freedesktop.appearance" "color-scheme" with the value
 given as the first argument, and "org.gnome.desktop.interface" "font-name"
 with the second where one is given, as xdg-desktop-portal does (the value in
 a variant in a variant); given "silent", it takes the name and never
-answers. Prints "ready" once it owns the name."""
+answers. With --delay MS, it answers a caller's calls MS milliseconds after
+that caller's first call at the earliest, as a portal that is slow to start
+does. Prints "ready" once it owns the name."""
 
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
@@ -21,12 +24,17 @@ INTERFACE = """
   </interface>
 </node>"""
 
-answer = sys.argv[1]
+arguments = sys.argv[1:]
+delay = 0
+if arguments[:1] == ["--delay"]:
+    delay, arguments = int(arguments[1]), arguments[2:]
+answer = arguments[0]
 settings = {("org.freedesktop.appearance", "color-scheme"): GLib.Variant("u", int(answer))
             if answer != "silent" else None}
-if len(sys.argv) > 2:
-    settings[("org.gnome.desktop.interface", "font-name")] = GLib.Variant("s", sys.argv[2])
+if len(arguments) > 1:
+    settings[("org.gnome.desktop.interface", "font-name")] = GLib.Variant("s", arguments[1])
 unanswered = []  # a silent portal holds every call
+first_calls = {}  # when each caller first called, in monotonic milliseconds
 
 
 def method_call(connection, sender, path, interface, method, parameters, invocation):
@@ -34,10 +42,20 @@ def method_call(connection, sender, path, interface, method, parameters, invocat
         unanswered.append(invocation)
         return
     setting = settings.get(tuple(parameters.unpack()))
+    now = time.monotonic() * 1000
+    due = first_calls.setdefault(sender, now) + delay
+    if due <= now:
+        reply(invocation, setting)
+    else:
+        GLib.timeout_add(int(due - now) + 1, lambda: reply(invocation, setting))
+
+
+def reply(invocation, setting):
     if setting is None:
         invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such key")
-        return
-    invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", setting),)))
+    else:
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", setting),)))
+    return GLib.SOURCE_REMOVE
 
 
 def bus_acquired(connection, name):

@@ -6,7 +6,6 @@ colour scheme, and the field's placeholder and the hint read on the screen's
 own pixels."""
 
 import os
-import time
 import unittest
 from typing import NamedTuple, Optional
 
@@ -14,7 +13,7 @@ from desktops import (BREEZE_DARK, GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS,
                       mapped_matching, screen_pixels, start_portal, text_contrast,
                       write_kdeglobals)
 from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree,
-                     find_nodes)
+                     find_nodes, wait_until)
 
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
@@ -22,6 +21,9 @@ HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tams
 # Qt's own "Sans Serif" at 9 points.
 LARGE_FONT = "DejaVu Serif 15"
 LARGE_TITLE = 20
+# How long the stand-in portal takes to answer in the late rows, in
+# milliseconds: at once, about when the dialog shows, after it has shown.
+LATE_PORTAL_DELAYS = (0, 50, 200)
 
 
 class Row(NamedTuple):
@@ -63,7 +65,7 @@ def desktop_for(test, accessibility, kdeglobals=None, portal=None, portal_font=N
     return desktop
 
 
-class DesktopsX11(unittest.TestCase):
+class X11Desktop(unittest.TestCase):
     def setUp(self):
         if not PROGRAM:
             self.skipTest("TAMSEL_ASKPASS names no program")
@@ -72,7 +74,41 @@ class DesktopsX11(unittest.TestCase):
         self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [], "no other toolkit")
         self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [], "no GL implementation")
 
-    def assertReadable(self, desktop, field, hint, dark):
+    def assertSettled(self, desktop, pid, row, hint_possible):
+        """The dialog's look once it has settled: the title in the desktop's
+        font, and the placeholder and the hint readable on the desktop's
+        light or dark background, read on the screen's pixels. A portal's
+        answer may come after the dialog shows, so each is waited for."""
+        def title_box(tree):
+            return find_nodes(tree, role="label", name="Tamsel needs your password")[0]["extents"]
+
+        def in_font():
+            tree = accessibility_tree(desktop, pid)
+            return tree if tree and (title_box(tree)[3] >= LARGE_TITLE) == row.large_font else None
+
+        tree = wait_until(in_font, timeout=10, interval=0.1) or accessibility_tree(desktop, pid)
+        self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+        self.assertEqual(title_box(tree)[3] >= LARGE_TITLE, row.large_font,
+                         f"the title's box {title_box(tree)}")
+        if not hint_possible:
+            return tree, None
+        field = find_nodes(tree, role="password text")[0]
+        hint = find_nodes(tree, role="label", name=HINT)[0]
+        readings = []
+
+        def readable():
+            readings.append(self.readability(desktop, field, hint, row.dark))
+            return not readings[-1][1]
+
+        # Until drawn, and drawn in the desktop's colours.
+        wait_until(readable, timeout=10, interval=0.1)
+        figures, faults = readings[-1]
+        self.assertEqual(faults, [], figures)
+        return tree, figures
+
+    @staticmethod
+    def readability(desktop, field, hint, dark):
+        """The figures, and what in them falls short."""
         pixels = screen_pixels(desktop)
         x, y, width, height = field["extents"]
         # Clear of the frame, and of the text cursor at the field's start.
@@ -80,15 +116,16 @@ class DesktopsX11(unittest.TestCase):
         window, secondary = text_contrast(pixels, hint["extents"], inset=1)
         figures = (f"placeholder {placeholder:.2f}:1 on {base}, "
                    f"hint {secondary:.2f}:1 on {window}")
-        self.assertGreaterEqual(placeholder, 3.0, figures)
-        self.assertGreaterEqual(secondary, 4.5, figures)
-        for background in (base, window):
-            if dark:
-                self.assertLess(luminance(background), 0.1, f"dark: {figures}")
-            else:
-                self.assertGreater(luminance(background), 0.5, f"light: {figures}")
-        return figures
+        faults = [fault for fault, holds in (
+            ("placeholder under 3:1", placeholder >= 3.0),
+            ("hint under 4.5:1", secondary >= 4.5),
+            ("not dark" if dark else "not light", all(
+                (luminance(background) < 0.1) if dark else (luminance(background) > 0.5)
+                for background in (base, window)))) if not holds]
+        return figures, faults
 
+
+class DesktopsX11(X11Desktop):
     def test_each_desktop(self):
         hint_possible = not os.path.exists("/etc/pam.d/sudo_local")
         for name, row in X11_ROWS.items():
@@ -98,24 +135,42 @@ class DesktopsX11(unittest.TestCase):
                     desktop.start_fingerprint_service()
                 prompt = Prompt(desktop, env=SESSIONS[row.session]).wait_focused()
                 self.assertNothingElseMapped(prompt.process.pid)
-                tree = accessibility_tree(desktop, prompt.process.pid)
-                self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+                tree, figures = self.assertSettled(desktop, prompt.process.pid, row,
+                                                   hint_possible)
                 # The answers, not the field's show-password toggle.
                 answers = [button for button in find_nodes(tree, role="push button")
                            if button["name"] in ("OK", "Cancel")]
                 shown = sorted(answers, key=lambda button: button["extents"][0])
                 self.assertEqual(tuple(button["name"] for button in shown), row.buttons)
-                title = find_nodes(tree, role="label", name="Tamsel needs your password")[0]
-                self.assertEqual(title["extents"][3] >= LARGE_TITLE, row.large_font,
-                                 f"the title's box {title['extents']}")
-                if hint_possible:
-                    field = find_nodes(tree, role="password text")[0]
-                    hint = find_nodes(tree, role="label", name=HINT)[0]
-                    time.sleep(0.2)  # drawn
-                    print(f"{name}: {self.assertReadable(desktop, field, hint, row.dark)}")
+                if figures:
+                    print(f"{name}: {figures}")
                 prompt.type("pw").key("Return")
                 self.assertEqual(prompt.finish(), 0)
                 self.assertEqual((prompt.output, prompt.errors), (b"pw\n", b""))
+
+
+class LatePortal(X11Desktop):
+    def test_each_delay(self):
+        """A portal that answers after a while: the dialog ends dark and in
+        the portal's font all the same, also when the answer comes after it
+        has shown, and the field keeps the focus and what was typed."""
+        hint_possible = not os.path.exists("/etc/pam.d/sudo_local")
+        row = X11_ROWS["gnome_portal_font"]
+        for delay in LATE_PORTAL_DELAYS:
+            with self.subTest(delay=delay):
+                desktop = Desktop(accessibility=True)
+                self.addCleanup(desktop.close)
+                start_portal(desktop, row.portal, row.portal_font, delay)
+                if hint_possible:
+                    desktop.start_fingerprint_service()
+                prompt = Prompt(desktop, env=SESSIONS[row.session]).wait_focused()
+                prompt.type("pw")
+                _, figures = self.assertSettled(desktop, prompt.process.pid, row, hint_possible)
+                print(f"after {delay} ms: {figures}")
+                self.assertTrue(desktop.program_has_focus(), "the dialog kept the focus")
+                prompt.type("42").key("Return")
+                self.assertEqual(prompt.finish(), 0)
+                self.assertEqual((prompt.output, prompt.errors), (b"pw42\n", b""))
 
 
 def listing(folder):

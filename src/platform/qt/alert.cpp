@@ -65,6 +65,13 @@ void AlertDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void AlertDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange && fontChanged) {
+        fontChanged();
+    }
+}
+
 void AlertDialog::closeEvent(QCloseEvent* event) {
     if (endedBy == nullptr) {
         endedBy = "window closed";
@@ -87,9 +94,15 @@ QtAlert::QtAlert() {
     // Escape and closing the window turn the dialog down through QDialog.
     QObject::connect(dialog_.get(), &QDialog::finished, &connections_,
                      [this](int result) { settle(result); });
+    // A font that comes late: the texts wrap anew once every widget has it,
+    // and the window takes the new size.
+    dialog_->fontChanged = [this] {
+        QMetaObject::invokeMethod(&connections_, [this] { fitTexts(); }, Qt::QueuedConnection);
+    };
 }
 
 QtAlert::~QtAlert() {
+    dialog_->fontChanged = nullptr;
     dialog_.release()->deleteLater();
 }
 
@@ -138,6 +151,7 @@ ModalResponse QtAlert::runModal() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     response_.reset();
     dialog_->endedBy = nullptr;
+    QtApplication::instance().look().settleBeforeShowing();
     fitTexts();
     describeAlert(*dialog_, informativeText_);
     if (const auto view = firstResponder_.lock()) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,10 +44,13 @@ class AlertDialog final : public QDialog {
     // How the dialog was turned down, first come: "Escape", "window closed",
     // "Cancel button". For the diagnostic of a cancel.
     const char* endedBy = nullptr;
+    // Called when the dialog's font has changed.
+    std::function<void()> fontChanged;
 
     void done(int result) override;
 
   protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

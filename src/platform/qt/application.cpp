@@ -1,8 +1,6 @@
 #include "platform/qt/application.h"
 
-#include "platform/appearance.h"
 #include "platform/environment.h"
-#include "platform/qt/palette.h"
 #include "platform/qt/theme.h"
 #include "platform/toolkit_messages.h"
 
@@ -38,13 +36,8 @@ QtApplication::QtApplication() : application_(arguments_.argc, arguments_.argv) 
     // The prompt speaks for Tamsel: its name titles the window, in every
     // language, as a Mac shows the application's name above its alert.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tamsel"));
-    // The portal has long answered by now when it runs; one that does not
-    // answer at once costs no more than this wait, and the look stays light.
-    const DesktopAppearance appearance = desktopAppearance(std::chrono::milliseconds(2));
-    applyPalette(appearance.colorScheme == ColorScheme::preferDark,
-                 themePaletteIsTheUsers(arguments_.theme));
     fonts_.waitUntilRead();
-    applyInterfaceFont(arguments_.theme, appearance.interfaceFont);
+    look_.emplace(arguments_.theme);
 }
 
 QtApplication& QtApplication::instance() {

@@ -6,11 +6,13 @@
 #pragma once
 
 #include "platform/qt/caller.h"
+#include "platform/qt/desktop_look.h"
 #include "platform/qt/fonts.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
 
+#include <optional>
 #include <string>
 
 namespace platform::qt {
@@ -35,6 +37,8 @@ class QtApplication final : public Application {
 
     static void bringToFront(QWidget& window);
 
+    DesktopLook& look() { return *look_; }
+
   private:
     // Qt sees the program's name and the theme chosen for the desktop only:
     // no argument of the caller's reaches it as an option.
@@ -51,6 +55,7 @@ class QtApplication final : public Application {
     FontConfiguration fonts_;
     QApplication application_;
     CallerWatch caller_;
+    std::optional<DesktopLook> look_;
     bool activates_ = false;
 };
 

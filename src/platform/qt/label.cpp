@@ -3,6 +3,7 @@
 #include "platform/qt/application.h"
 #include "platform/qt/palette.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -28,20 +29,77 @@ QSize WrappingLabel::sizeHint() const {
     return wordWrap() && preferredWidth_ > 0 ? sizeForWidth(preferredWidth_) : QLabel::sizeHint();
 }
 
+WrappingLabel::WrappingLabel() {
+    qApp->installEventFilter(this);
+}
+
+bool WrappingLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationFontChange) {
+        applyFont();
+    } else if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        applyColor();
+    }
+    return false;
+}
+
+void WrappingLabel::setOwnFont(std::shared_ptr<const QtFont> font) {
+    font_ = std::move(font);
+    applyFont();
+}
+
+void WrappingLabel::setOwnColor(std::shared_ptr<const QtColor> color) {
+    color_ = std::move(color);
+    applyColor();
+}
+
+void WrappingLabel::setMaximumLines(long lines) {
+    lines_ = lines;
+    applyLineLimit();
+}
+
+void WrappingLabel::applyFont() {
+    if (font_) {
+        setFont(font_->font());
+    }
+    applyLineLimit();
+}
+
+void WrappingLabel::applyColor() {
+    if (!color_) {
+        return;
+    }
+    // Its own text colour only: the rest follows the window's palette.
+    QPalette own;
+    own.setColor(QPalette::WindowText, color_->color(QApplication::palette()));
+    setPalette(own);
+}
+
+void WrappingLabel::applyLineLimit() {
+    const QMargins margins = contentsMargins();
+    const double height =
+        double(fontMetrics().lineSpacing()) * double(lines_) + margins.top() + margins.bottom();
+    setMaximumHeight(lines_ > 0 ? logicalPixels(height) : QWIDGETSIZE_MAX);
+}
+
+QtFont::QtFont(double size) : size_(size), small_(size == Font::smallSystemFontSize()) {}
+
+QFont QtFont::font() const {
+    QFont font = QApplication::font();
+    font.setPointSizeF(small_ ? Font::smallSystemFontSize() : size_);
+    return font;
+}
+
 QtTextField::QtTextField(const std::string& text) {
     label_->setTextFormat(Qt::PlainText);
     label_->setText(qtText(text));
 }
 
 void QtTextField::setFont(std::shared_ptr<Font> font) {
-    label_->setFont(dynamic_cast<const QtFont&>(*font).font());
-    applyLineLimit();
+    label_->setOwnFont(std::dynamic_pointer_cast<const QtFont>(std::move(font)));
 }
 
 void QtTextField::setTextColor(std::shared_ptr<Color> color) {
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, dynamic_cast<const QtColor&>(*color).color());
-    label_->setPalette(palette);
+    label_->setOwnColor(std::dynamic_pointer_cast<const QtColor>(std::move(color)));
 }
 
 void QtTextField::setLineBreakMode(LineBreakMode mode) {
@@ -49,8 +107,7 @@ void QtTextField::setLineBreakMode(LineBreakMode mode) {
 }
 
 void QtTextField::setMaximumNumberOfLines(long lines) {
-    lines_ = lines;
-    applyLineLimit();
+    label_->setMaximumLines(lines);
 }
 
 void QtTextField::setPreferredMaxLayoutWidth(double width) {
@@ -64,13 +121,6 @@ Size QtTextField::sizeThatFits(Size size) {
     }
     const QSize fitted = label_->sizeForWidth(width);
     return {double(fitted.width()), std::min(size.height, double(fitted.height()))};
-}
-
-void QtTextField::applyLineLimit() {
-    const QMargins margins = label_->contentsMargins();
-    const double height = double(label_->fontMetrics().lineSpacing()) * double(lines_) +
-                          margins.top() + margins.bottom();
-    label_->setMaximumHeight(lines_ > 0 ? logicalPixels(height) : QWIDGETSIZE_MAX);
 }
 
 } // namespace platform::qt
@@ -92,14 +142,12 @@ double Font::smallSystemFontSize() {
 
 std::shared_ptr<Font> Font::systemFontOfSize(double size) {
     qt::ensureApplication();
-    QFont font = QApplication::font();
-    font.setPointSizeF(size);
-    return std::make_shared<qt::QtFont>(font);
+    return std::make_shared<qt::QtFont>(size);
 }
 
 std::shared_ptr<Color> Color::secondaryLabelColor() {
     qt::ensureApplication();
-    return std::make_shared<qt::QtColor>(qt::secondaryTextColor(QApplication::palette()));
+    return std::make_shared<qt::QtColor>(&qt::secondaryTextColor);
 }
 
 std::shared_ptr<TextField> TextField::labelWithString(const std::string& text) {
