@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -63,5 +64,28 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"ACommandAfterTheBusSocket",
                     [](const Places& at) { return at.bus + ";" + at.starter; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each entry of an address list must be a socket's; anything libdbus cannot
+// parse is none.
+TEST(BusAddressKinds, OnlyUnixAddressesAreSockets) {
+    const std::map<std::string, bool> cases = {
+        {"unix:path=/run/user/1000/bus", true},
+        {"unix:abstract=/tmp/dbus-Ab12,guid=0123456789abcdef0123456789abcdef", true},
+        {"unix:path=/run/user/1000/bus;unix:path=/tmp/other", true},
+        {"autolaunch:", false},
+        {"autolaunch:scope=*user", false},
+        {"unixexec:path=/bin/true", false},
+        {"tcp:host=localhost,port=4711", false},
+        {"nonce-tcp:host=localhost,port=4711", false},
+        {"disabled:", false},
+        {"unix:path=/run/user/1000/bus;autolaunch:", false},
+        {"", false},
+        {"unix", false},
+        {"unix:path=%zz", false},
+    };
+    for (const auto& [address, socket] : cases) {
+        EXPECT_EQ(platform::dbus::isSocketAddress(address), socket) << address;
+    }
+}
 
 } // namespace

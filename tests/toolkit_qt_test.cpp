@@ -1093,36 +1093,42 @@ TEST_F(QtDialog, TheShownPixelsAreTheTypedText) {
     EXPECT_NE(shown[0], shown[1]);
 }
 
+// Types the text and shows it; the middle of the cursor at its start, where
+// the masked and the shown text begin alike.
+QPoint revealedTextStart(QLineEdit& field, const QString& text) {
+    type(field, text);
+    field.setCursorPosition(0);
+    const QPoint start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    revealToggle(field)->click();
+    field.repaint();
+    return start;
+}
+
+// The point in the shown text just after its first characters.
+QPoint after(const QLineEdit& field, const QPoint& start, const QString& before) {
+    return start + QPoint(field.fontMetrics().horizontalAdvance(before), 0);
+}
+
 TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
     runPrompt(explanation, false, [](QDialog& dialog) {
         QLineEdit& field = passwordField(dialog);
-        type(field, "WWWWiiii");
-        field.setCursorPosition(0);
-        const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        revealToggle(field)->click();
-        field.repaint();
-        const QFontMetrics metrics = field.fontMetrics();
+        const QPoint start = revealedTextStart(field, "WWWWiiii");
         // The masked text's characters are all alike; these are not.
         for (const QString before : {"WWWW", "WWWWii", "W"}) {
-            const int x = start.center().x() + metrics.horizontalAdvance(before);
-            QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(x, start.center().y()));
+            QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier, after(field, start, before));
             EXPECT_EQ(field.cursorPosition(), before.size()) << before.toStdString();
         }
         // A middle click pastes where it places the cursor.
-        QTest::mouseClick(
-            &field, Qt::MiddleButton, Qt::NoModifier,
-            QPoint(start.center().x() + metrics.horizontalAdvance("WWWWiii"), start.center().y()));
+        QTest::mouseClick(&field, Qt::MiddleButton, Qt::NoModifier, after(field, start, "WWWWiii"));
         EXPECT_EQ(field.cursorPosition(), 7);
-        const int from = start.center().x() + metrics.horizontalAdvance("W");
-        const int to = start.center().x() + metrics.horizontalAdvance("WWWWi");
-        QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, QPoint(from, start.center().y()));
-        QTest::mouseMove(&field, QPoint(to, start.center().y()));
-        QMouseEvent drag(QEvent::MouseMove, QPointF(to, start.center().y()),
-                         field.mapToGlobal(QPointF(to, start.center().y())), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        const QPoint from = after(field, start, "W");
+        const QPoint to = after(field, start, "WWWWi");
+        QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&field, to);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(to), field.mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&field, &drag);
-        QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, QPoint(to, start.center().y()));
+        QTest::mouseRelease(&field, Qt::LeftButton, Qt::NoModifier, to);
         EXPECT_EQ(field.selectionStart(), 1);
         EXPECT_EQ(field.selectionLength(), 4);
     });
@@ -1134,14 +1140,7 @@ TEST_F(QtDialog, AClickInTheShownTextPlacesTheCursorBetweenItsCharacters) {
 TEST_F(QtDialog, ADoubleClickInTheShownTextSelectsTheWordUnderThePointer) {
     runPrompt(explanation, false, [](QDialog& dialog) {
         QLineEdit& field = passwordField(dialog);
-        type(field, "iiiiii WW");
-        field.setCursorPosition(0);
-        const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        revealToggle(field)->click();
-        field.repaint();
-        const QFontMetrics metrics = field.fontMetrics();
-        const QPoint onSecondWord(start.center().x() + metrics.horizontalAdvance("iiiiii W"),
-                                  start.center().y());
+        const QPoint onSecondWord = after(field, revealedTextStart(field, "iiiiii WW"), "iiiiii W");
         QTest::mouseDClick(&field, Qt::LeftButton, Qt::NoModifier, onSecondWord);
         EXPECT_EQ(field.selectionStart(), 7);
         EXPECT_EQ(field.selectionLength(), 2);

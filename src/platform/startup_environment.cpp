@@ -11,12 +11,26 @@
 namespace platform {
 namespace {
 
-// The libraries below the dialog would otherwise leave things behind: without
-// a session bus address, libdbus autolaunches a bus daemon (and records it in
-// ~/.dbus) for the accessibility bridge, and for an address other than a
-// socket's it starts the address's command; without a usable
-// XDG_RUNTIME_DIR, the toolkit creates one in the temporary directory. A run
-// keeps to what exists.
+// For a bus address other than a socket's, libdbus starts a process: the
+// address's command ("unixexec:"), or a bus daemon ("autolaunch:", recorded
+// in ~/.dbus), as it does without a session bus address at all. The toolkit's
+// accessibility bridge connects to AT_SPI_BUS_ADDRESS when it is set, else
+// asks the session bus.
+void connectToBusSocketsOnly(bool userBusExists) {
+    const std::optional<std::string> sessionBus = environmentValue("DBUS_SESSION_BUS_ADDRESS");
+    if (sessionBus ? !dbus::isSocketAddress(*sessionBus) : !userBusExists) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+    const std::optional<std::string> accessibilityBus = environmentValue("AT_SPI_BUS_ADDRESS");
+    if (accessibilityBus && !dbus::isSocketAddress(*accessibilityBus)) {
+        unsetenv("AT_SPI_BUS_ADDRESS");
+    }
+}
+
+// The libraries below the dialog would otherwise leave things behind: a bus
+// daemon or a bus address's command, started for the accessibility bridge;
+// without a usable XDG_RUNTIME_DIR, the toolkit creates one in the temporary
+// directory. A run keeps to what exists.
 void startNothingAndCreateNothing() {
     const std::string runtime = environmentValue("XDG_RUNTIME_DIR").value_or("");
     const bool runtimeUsable = !runtime.empty() && isDirectory(runtime);
@@ -25,11 +39,7 @@ void startNothingAndCreateNothing() {
     }
     // Where the fallback runtime directory would go; /dev/null holds no folder.
     setenv("TMPDIR", "/dev/null", 1);
-    const bool userBusExists = runtimeUsable && pathExists(runtime + "/bus");
-    const std::optional<std::string> sessionBus = environmentValue("DBUS_SESSION_BUS_ADDRESS");
-    if (sessionBus ? !dbus::isSocketAddress(*sessionBus) : !userBusExists) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    }
+    connectToBusSocketsOnly(runtimeUsable && pathExists(runtime + "/bus"));
 }
 
 // Keys go to the password field directly, composed in process (dead keys and

@@ -128,6 +128,7 @@ class WritesNoFile(DesktopTest):
             "kde_fresh_runtime_dir": {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5",
                                       "XDG_RUNTIME_DIR": fresh},
             "session_bus_by_command": {"DBUS_SESSION_BUS_ADDRESS": f"unixexec:path={starter}"},
+            "accessibility_bus_by_command": {"AT_SPI_BUS_ADDRESS": f"unixexec:path={starter}"},
         }
         for name, change in cases.items():
             with self.subTest(name):

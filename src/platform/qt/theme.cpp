@@ -36,6 +36,24 @@ std::string upperCased(std::string_view text) {
     return upper;
 }
 
+// Read from the plugin's metadata, as Qt reads it: the plugin is not loaded.
+bool isThemePluginAnsweringTo(const QFileInfo& file, const QString& name) {
+    if (!QLibrary::isLibrary(file.fileName())) {
+        return false;
+    }
+    const QJsonObject metadata = QPluginLoader(file.filePath()).metaData();
+    if (metadata.value(QStringLiteral("IID")).toString() != themePluginInterface) {
+        return false;
+    }
+    const QJsonArray keys = metadata.value(QStringLiteral("MetaData"))
+                                .toObject()
+                                .value(QStringLiteral("Keys"))
+                                .toArray();
+    return std::any_of(keys.begin(), keys.end(), [&](const QJsonValue& key) {
+        return key.toString().compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 } // namespace
 
 const char* builtInThemeName(std::string_view currentDesktop) {
@@ -73,30 +91,14 @@ QStringList themePluginFolders() {
     return folders;
 }
 
-// Read from each plugin's metadata, as Qt reads it: no plugin is loaded.
 bool themePluginClaims(std::string_view name, const QStringList& folders) {
     const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
-    for (const QString& folder : folders) {
-        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
-            if (!QLibrary::isLibrary(file.fileName())) {
-                continue;
-            }
-            const QJsonObject metadata = QPluginLoader(file.filePath()).metaData();
-            if (metadata.value(QStringLiteral("IID")).toString() != themePluginInterface) {
-                continue;
-            }
-            const QJsonArray keys = metadata.value(QStringLiteral("MetaData"))
-                                        .toObject()
-                                        .value(QStringLiteral("Keys"))
-                                        .toArray();
-            if (std::any_of(keys.begin(), keys.end(), [&](const QJsonValue& claimed) {
-                    return claimed.toString().compare(key, Qt::CaseInsensitive) == 0;
-                })) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return std::any_of(folders.begin(), folders.end(), [&](const QString& folder) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+        return std::any_of(files.begin(), files.end(), [&](const QFileInfo& file) {
+            return isThemePluginAnsweringTo(file, key);
+        });
+    });
 }
 
 const char* unclaimedThemeName(std::string_view currentDesktop, const QStringList& pluginFolders) {
