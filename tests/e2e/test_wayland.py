@@ -132,14 +132,10 @@ class NestedWeston(WestonTest):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 
 
-class NestedDesktopCompositor(unittest.TestCase):
-    """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland.
-    As where a user types `sudo` in a terminal, an X client has the focus and
-    has been typed into when the dialog starts; each answer is given a few
-    times in a row, a second after the dialog took the focus."""
+class DesktopCompositorTest(unittest.TestCase):
+    """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland."""
 
     compositor = None
-    RUNS = 4
 
     def setUp(self):
         if not PROGRAM:
@@ -147,6 +143,17 @@ class NestedDesktopCompositor(unittest.TestCase):
         self.desktop = Desktop(accessibility=True)
         self.addCleanup(self.desktop.close)
         self.nested = self.compositor(self.desktop)
+
+
+class NestedDesktopCompositor(DesktopCompositorTest):
+    """As where a user types `sudo` in a terminal, an X client has the focus
+    and has been typed into when the dialog starts; each answer is given a
+    few times in a row, a second after the dialog took the focus."""
+
+    RUNS = 4
+
+    def setUp(self):
+        super().setUp()
         self.terminal = XClient(self.nested)
         self.addCleanup(self.terminal.close)
 
@@ -271,17 +278,12 @@ class RepeatedOnWeston(RepeatedAnswers, WestonTest):
         return WaylandPrompt(self.weston).wait_focused()
 
 
-class RepeatedOnDesktopCompositor(RepeatedAnswers, unittest.TestCase):
-    compositor = None
+class RepeatedOnDesktopCompositor(RepeatedAnswers, DesktopCompositorTest):
     RUNS = 51
     CLOSES = True
 
     def setUp(self):
-        if not PROGRAM:
-            self.skipTest("TAMSEL_ASKPASS names no program")
-        self.desktop = Desktop(accessibility=True)
-        self.addCleanup(self.desktop.close)
-        self.nested = self.compositor(self.desktop)
+        super().setUp()
         self.nested.env["TAMSEL_ASKPASS_DEBUG"] = "1"
 
     def start(self):
