@@ -25,6 +25,16 @@ tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin NestedMutter
                  RepeatedOnWeston RepeatedOnKWin RepeatedOnMutter)
+
+# Preloaded by the repeated Wayland rows: widens a race of the window's frame
+# callbacks. Without the sanitizers, as environment_watch below.
+add_library(frame_callback_delay MODULE ${CMAKE_CURRENT_LIST_DIR}/support/frame_callback_delay.cpp)
+target_compile_options(frame_callback_delay PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(frame_callback_delay PRIVATE ${CMAKE_DL_LIBS})
+foreach(case RepeatedOnWeston RepeatedOnKWin RepeatedOnMutter)
+    set_property(TEST e2e.test_wayland.${case} APPEND PROPERTY ENVIRONMENT
+        "TAMSEL_FRAME_CALLBACK_DELAY=$<TARGET_FILE:frame_callback_delay>")
+endforeach()
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
 tamsel_e2e_tests(test_outcome Reasons CallerGone NoDisplay OneAnswer)

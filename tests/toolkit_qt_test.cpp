@@ -107,8 +107,11 @@ void actOnceShown(const Action& act) {
         }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         act(*dialog);
+        // Every answer leaves the window up (the program ends with it); here
+        // it goes, so that the next case finds its own dialog.
         if (dialog->isVisible()) {
             dialog->reject();
+            dialog->hide();
         }
     });
 }
@@ -1451,30 +1454,45 @@ TEST(QtOwnership, TheFieldOutlivesTheAlertWhileHeld) {
     }
 }
 
-// The answer goes out before any teardown: OK leaves the window up, and its
-// release leaves it to the next turn of the event loop, which the program,
-// ending with the answer, never takes.
-TEST(QtOwnership, OkLeavesTheWindowUpUntilTheEventLoopTurnsAgain) {
-    auto field = SecureTextField::initWithFrame({{0, 0}, {300, 24}});
-    auto alert = alertHolding(field, false);
-    QPointer<QDialog> dialog;
-    QTimer::singleShot(0, [&] {
-        dialog = shownDialog();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        type(passwordField(*dialog), "kept");
-        QTest::keyClick(&passwordField(*dialog), Qt::Key_Return);
-    });
-    EXPECT_EQ(alert->runModal(), alertFirstButtonReturn);
-    ASSERT_FALSE(dialog.isNull());
-    EXPECT_TRUE(dialog->isVisible());
-    alert.reset();
-    ASSERT_FALSE(dialog.isNull());
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(field->stringValue(), "kept");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(field->stringValue(), "kept");
+// The answer goes out before any teardown: OK, Escape and closing leave the
+// window up, and its release leaves it to the next turn of the event loop,
+// which the program, ending with the answer, never takes. (On Wayland, with
+// Qt 6.4, hiding it raced with Qt's frame-callback thread.)
+TEST(QtOwnership, AnAnswerLeavesTheWindowUpUntilTheEventLoopTurnsAgain) {
+    const struct {
+        const char* name;
+        std::function<void(QDialog&)> answer;
+        ModalResponse response;
+    } answers[]{
+        {"Return", [](QDialog& dialog) { QTest::keyClick(&passwordField(dialog), Qt::Key_Return); },
+         alertFirstButtonReturn},
+        {"Escape", [](QDialog& dialog) { QTest::keyClick(&passwordField(dialog), Qt::Key_Escape); },
+         modalResponseAbort},
+        {"close", [](QDialog& dialog) { dialog.close(); }, modalResponseAbort},
+    };
+    for (const auto& [name, answer, response] : answers) {
+        SCOPED_TRACE(name);
+        auto field = SecureTextField::initWithFrame({{0, 0}, {300, 24}});
+        auto alert = alertHolding(field, false);
+        QPointer<QDialog> dialog;
+        QTimer::singleShot(0, [&] {
+            dialog = shownDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            type(passwordField(*dialog), "kept");
+            answer(*dialog);
+        });
+        EXPECT_EQ(alert->runModal(), response);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        alert.reset();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(field->stringValue(), "kept");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+        EXPECT_EQ(field->stringValue(), "kept");
+    }
 }
 
 TEST(QtOwnership, TheAlertKeepsTheViewsItWasGiven) {

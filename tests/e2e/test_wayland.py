@@ -2,6 +2,7 @@
 picks its Wayland platform by itself, the dialog shows and takes typing, and
 the ends of a run behave as on X11."""
 
+import os
 import signal
 import subprocess
 import time
@@ -10,6 +11,8 @@ import unittest
 from harness import (PROGRAM, Desktop, WaylandPrompt, Weston, accessibility_tree, find_nodes,
                      wait_until)
 from nested import KWin, Mutter, NestedPrompt, XClient
+
+FRAME_CALLBACK_DELAY = os.environ.get("TAMSEL_FRAME_CALLBACK_DELAY", "")
 
 
 class WestonTest(unittest.TestCase):
@@ -132,14 +135,10 @@ class NestedWeston(WestonTest):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 
 
-class NestedDesktopCompositor(unittest.TestCase):
-    """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland.
-    As where a user types `sudo` in a terminal, an X client has the focus and
-    has been typed into when the dialog starts; each answer is given a few
-    times in a row, a second after the dialog took the focus."""
+class DesktopCompositorTest(unittest.TestCase):
+    """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland."""
 
     compositor = None
-    RUNS = 4
 
     def setUp(self):
         if not PROGRAM:
@@ -147,6 +146,17 @@ class NestedDesktopCompositor(unittest.TestCase):
         self.desktop = Desktop(accessibility=True)
         self.addCleanup(self.desktop.close)
         self.nested = self.compositor(self.desktop)
+
+
+class NestedDesktopCompositor(DesktopCompositorTest):
+    """As where a user types `sudo` in a terminal, an X client has the focus
+    and has been typed into when the dialog starts; each answer is given a
+    few times in a row, a second after the dialog took the focus."""
+
+    RUNS = 4
+
+    def setUp(self):
+        super().setUp()
         self.terminal = XClient(self.nested)
         self.addCleanup(self.terminal.close)
 
@@ -201,7 +211,9 @@ class RepeatedAnswers:
     after a burst of typing: every key redraws the field, so the answer comes
     while the window's frames are on their way. Hiding the window then once
     raced with Qt's frame-callback thread (Qt 6.4 destroyed the pending frame
-    callback on both threads) and libwayland aborted the program. With the
+    callback on both threads) and libwayland aborted the program, in one run
+    of thousands; TAMSEL_FRAME_CALLBACK_DELAY names a library, preloaded, that
+    widens the race so that such a run aborts in most runs. With the
     diagnostic asked for, each run says how it ended, so an abort, which ends
     as a cancel, shows as "aborted" and not as the answer's own reason."""
 
@@ -212,8 +224,17 @@ class RepeatedAnswers:
     TYPED = "abcdef"
 
     def start(self):
-        """A run of the program, its field focused, with the diagnostic on."""
+        """A run of the program, its field focused, in program_env."""
         raise NotImplementedError
+
+    @staticmethod
+    def program_env():
+        """The diagnostic on, and the race widened where the library is named."""
+        env = {"TAMSEL_ASKPASS_DEBUG": "1"}
+        if FRAME_CALLBACK_DELAY:
+            asan = [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]
+            env.update(LD_PRELOAD=FRAME_CALLBACK_DELAY, ASAN_OPTIONS=":".join(filter(None, asan)))
+        return env
 
     def close_window(self, prompt):
         """The compositor asks the window to close, as its close button does."""
@@ -267,22 +288,17 @@ class RepeatedOnWeston(RepeatedAnswers, WestonTest):
     RUNS = 100
 
     def start(self):
-        self.weston.env["TAMSEL_ASKPASS_DEBUG"] = "1"
+        self.weston.env.update(self.program_env())
         return WaylandPrompt(self.weston).wait_focused()
 
 
-class RepeatedOnDesktopCompositor(RepeatedAnswers, unittest.TestCase):
-    compositor = None
+class RepeatedOnDesktopCompositor(RepeatedAnswers, DesktopCompositorTest):
     RUNS = 51
     CLOSES = True
 
     def setUp(self):
-        if not PROGRAM:
-            self.skipTest("TAMSEL_ASKPASS names no program")
-        self.desktop = Desktop(accessibility=True)
-        self.addCleanup(self.desktop.close)
-        self.nested = self.compositor(self.desktop)
-        self.nested.env["TAMSEL_ASKPASS_DEBUG"] = "1"
+        super().setUp()
+        self.nested.env.update(self.program_env())
 
     def start(self):
         return NestedPrompt(self.nested).wait_focused()
