@@ -6,7 +6,8 @@
 
 namespace platform::qt {
 
-KeyboardGrab::KeyboardGrab(QWidget& dialog) : dialog_(dialog) {
+KeyboardGrab::KeyboardGrab(QWidget& dialog, std::function<void(bool)> held)
+    : dialog_(dialog), held_(std::move(held)) {
     retry_.setInterval(200);
     QObject::connect(&retry_, &QTimer::timeout, this, [this] { tryGrab(); });
 }
@@ -30,6 +31,9 @@ void KeyboardGrab::tryGrab() {
     QWindow* window = dialog_.windowHandle();
     if (!granted_ && window->isExposed()) {
         granted_ = window->setKeyboardGrabEnabled(true);
+        if (granted_) {
+            held_(true);
+        }
     }
     if (granted_ || !window->isExposed()) {
         retry_.stop();
