@@ -1,8 +1,8 @@
 """A Wayland window in the place of the terminal the user types into: a GTK
-window that, on each key it gets, asks the compositor for an activation
-token tied to that key press, as a launcher does for the program it starts,
-and prints it on a line of its own. It prints "ready" once it has the
-keyboard focus, and "key" for every key that reaches it otherwise."""
+window that, on the key "t", asks the compositor for an activation token
+tied to that key press, as a launcher does for the program it starts, and
+prints it on a line of its own; on "c" it prints how many other keys it has
+got. It prints "ready" whenever it takes the keyboard focus."""
 
 import sys
 
@@ -15,7 +15,9 @@ from gi.repository import Gdk, Gio, GLib, Gtk  # noqa: E402
 # Its app id, which mutter's 'strict' focus rule takes for a terminal's.
 GLib.set_prgname("Terminal")
 
-LAUNCHED = Gio.AppInfo.create_from_commandline("tamsel-askpass", "tamsel-askpass",
+# Named for what the user started, not for the program, so that mutter has
+# no window of that name to match the token with: only the request counts.
+LAUNCHED = Gio.AppInfo.create_from_commandline("sudo", "sudo",
                                                Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION)
 
 
@@ -23,14 +25,20 @@ def say(text):
     print(text, flush=True)
 
 
+keys = 0
+
+
 def on_key(window, event):
-    if event.keyval == Gdk.KEY_t:
+    global keys
+    if event.keyval == Gdk.KEY_c:
+        say(f"count {keys}")
+    elif event.keyval == Gdk.KEY_t:
         # Asked while the key is down: the compositor checks that the token's
         # serial is the one of a key that went to this window.
         context = window.get_display().get_app_launch_context()
         say("token " + (context.get_startup_notify_id(LAUNCHED, []) or ""))
     else:
-        say("key")
+        keys += 1
     return True
 
 
