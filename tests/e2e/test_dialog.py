@@ -219,19 +219,25 @@ class FocusStealingPrevention(DesktopTest):
                 terminal.type_into("ls\n")
                 before = terminal.keys()
                 prompt = Prompt(self.desktop)
-                # A run that fails leaves no dialog holding the keyboard.
-                self.addCleanup(prompt.process.wait)
-                self.addCleanup(prompt.process.kill)
-                self.assertTrue(wait_until(lambda: x11.keyboard_grabbed_by_another()
-                                           or prompt.process.poll() is not None, 30))
-                self.assertIsNone(prompt.process.poll(), "the dialog holds the keyboard")
-                # The program's windows: the dialog and Qt's client leader.
-                windows = {int(window) for window in self.desktop.xdotool(
-                    "search", "--pid", str(prompt.process.pid), "--name", "^Tamsel$").split()}
-                self.assertTrue(wait_until(lambda: set(kwin.stacking()[-1:]) & windows, 15),
-                                "the dialog is the top window")
-                self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
+                try:
+                    self.assertOnTopWhileHolding(prompt, kwin, x11)
+                finally:
+                    # A run that failed leaves no dialog holding the keyboard.
+                    if prompt.process.poll() is None:
+                        prompt.process.kill()
+                        prompt.finish()
                 self.assertEqual(terminal.keys(), before, "no key reached the terminal")
+
+    def assertOnTopWhileHolding(self, prompt, kwin, x11):
+        self.assertTrue(wait_until(lambda: x11.keyboard_grabbed_by_another()
+                                   or prompt.process.poll() is not None, 30))
+        self.assertIsNone(prompt.process.poll(), "the dialog holds the keyboard")
+        # The program's windows: the dialog and Qt's client leader.
+        windows = {int(window) for window in self.desktop.xdotool(
+            "search", "--pid", str(prompt.process.pid), "--name", "^Tamsel$").split()}
+        self.assertTrue(wait_until(lambda: set(kwin.stacking()[-1:]) & windows, 15),
+                        "the dialog is the top window")
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
 
 
 class DesktopEntry(DesktopTest):
