@@ -38,17 +38,14 @@ const wl_keyboard_listener keyboardListener = {
     .enter = [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
     .leave = [](void*, wl_keyboard*, uint32_t, wl_surface*) {},
     .key = [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {},
-    .modifiers =
-        [](void* watch, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t locked, uint32_t) {
-            static_cast<const WaylandCapsLock*>(watch)->locksChanged(locked);
-        },
+    .modifiers = [](void* watch, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t locked,
+                    uint32_t) { static_cast<const WaylandCapsLock*>(watch)->locksChanged(locked); },
     .repeat_info = [](void*, wl_keyboard*, int32_t, int32_t) {},
 };
 
 } // namespace
 
-WaylandCapsLock::WaylandCapsLock(std::function<void(bool)> changed)
-    : changed_(std::move(changed)) {
+WaylandCapsLock::WaylandCapsLock(std::function<void(bool)> changed) : changed_(std::move(changed)) {
     if (wl_display* display = waylandDisplay()) {
         registry_ = wl_display_get_registry(display);
         wl_registry_add_listener(registry_, &registryListener, this);

@@ -20,19 +20,18 @@ bool onX11() {
 WindowFront::WindowFront(QWidget& dialog) : dialog_(dialog) {}
 
 void WindowFront::show(bool activates) {
-    dialog_.winId();
-    if (onX11()) {
-        if (const auto id = callerStartupId()) {
-            setStartupId(dialog_.winId(), *id);
-        }
+    const WId window = dialog_.winId();
+    const bool x11 = onX11();
+    if (const auto id = callerStartupId(); id && x11) {
+        setStartupId(window, *id);
     }
     // Qt takes the token from XDG_ACTIVATION_TOKEN as it asks.
-    activateWhenDrawn_ = activates && !onX11();
+    activateWhenDrawn_ = activates && !x11;
     if (activateWhenDrawn_) {
         dialog_.windowHandle()->installEventFilter(this);
     }
     dialog_.show();
-    if (activates && onX11()) {
+    if (activates && x11) {
         QtApplication::bringToFront(dialog_);
     }
 }

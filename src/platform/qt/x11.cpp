@@ -20,8 +20,8 @@ template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     const ReplyPointer<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name),
+                              nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
