@@ -25,9 +25,12 @@ void WindowFront::show(bool activates) {
     if (const auto id = callerStartupId(); id && x11) {
         setStartupId(window, *id);
     }
-    // Qt takes the token from XDG_ACTIVATION_TOKEN as it asks.
+    // Qt takes the token from XDG_ACTIVATION_TOKEN as it asks. Qt 6.8 asks
+    // as the window shows, before its first frame, unless the window carries
+    // Qt's own mark of a window that shows without activating.
     activateWhenDrawn_ = activates && !x11;
     if (activateWhenDrawn_) {
+        dialog_.windowHandle()->setProperty("_q_showWithoutActivating", true);
         dialog_.windowHandle()->installEventFilter(this);
     }
     dialog_.show();
