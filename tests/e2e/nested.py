@@ -260,6 +260,13 @@ class KWinX11:
     def running(self):
         return "window id" in self.root_property("_NET_SUPPORTING_WM_CHECK")
 
+    def close(self):
+        """Ends it, and takes its mark off the screen for the next one."""
+        self.process.terminate()
+        self.process.wait()
+        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                       timeout=30)
+
     def root_property(self, name):
         return subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True,
                               text=True, timeout=30).stdout

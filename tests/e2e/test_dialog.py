@@ -200,33 +200,38 @@ class Focus(DesktopTest):
 
 
 class FocusStealingPrevention(DesktopTest):
-    """kwin_x11 at focus stealing prevention High, with a terminal (xev)
-    focused and typed into: kwin maps the dialog without the focus, and the
-    dialog takes the keys through its grab, so it stays on top while it
-    holds them. A few runs in a row."""
+    """kwin_x11 at focus stealing prevention High and Extreme, with a
+    terminal (xev) focused and typed into: kwin maps the dialog without the
+    focus, and the dialog takes the keys through its grab, so it stays on
+    top while it holds them. A few runs in a row at each level."""
 
     accessibility = True  # kwin's session bus
+    LEVELS = {"high": 3, "extreme": 4}
     RUNS = 3
 
     def test_on_top_while_it_holds_the_keyboard(self):
-        kwin = KWinX11(self.desktop, prevention_level=3)
-        terminal = XClient(kwin)
-        self.addCleanup(terminal.close)
         x11 = X11(self.desktop)
         self.addCleanup(x11.close)
-        for run in range(1, self.RUNS + 1):
-            with self.subTest(run=run):
-                terminal.type_into("ls\n")
-                before = terminal.keys()
-                prompt = Prompt(self.desktop)
-                try:
-                    self.assertOnTopWhileHolding(prompt, kwin, x11)
-                finally:
-                    # A run that failed leaves no dialog holding the keyboard.
-                    if prompt.process.poll() is None:
-                        prompt.process.kill()
-                        prompt.finish()
-                self.assertEqual(terminal.keys(), before, "no key reached the terminal")
+        terminal = None
+        for level, value in self.LEVELS.items():
+            kwin = KWinX11(self.desktop, prevention_level=value)
+            if terminal is None:
+                terminal = XClient(kwin)
+                self.addCleanup(terminal.close)
+            for run in range(1, self.RUNS + 1):
+                with self.subTest(level=level, run=run):
+                    terminal.type_into("ls\n")
+                    before = terminal.keys()
+                    prompt = Prompt(self.desktop)
+                    try:
+                        self.assertOnTopWhileHolding(prompt, kwin, x11)
+                    finally:
+                        # A run that failed leaves no dialog holding the keyboard.
+                        if prompt.process.poll() is None:
+                            prompt.process.kill()
+                            prompt.finish()
+                    self.assertEqual(terminal.keys(), before, "no key reached the terminal")
+            kwin.close()
 
     def assertOnTopWhileHolding(self, prompt, kwin, x11):
         self.assertTrue(wait_until(lambda: x11.keyboard_grabbed_by_another()
