@@ -23,6 +23,9 @@ void KeyboardGrab::watch() {
 bool KeyboardGrab::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Expose || event->type() == QEvent::WindowActivate) {
         tryGrab();
+    } else if (event->type() == QEvent::Hide && granted_) {
+        granted_ = false;
+        held_(false);
     }
     return false;
 }
