@@ -20,11 +20,11 @@ function(tamsel_e2e_tests module)
     endforeach()
 endfunction()
 
-tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
+tamsel_e2e_tests(test_dialog Answers Screen Focus FocusStealingPrevention DesktopEntry)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
-tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin NestedMutter
-                 RepeatedOnWeston RepeatedOnKWin RepeatedOnMutter)
+tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston CapsLockOnWeston NestedKWin NestedMutter
+                 StrictFocus RepeatedOnWeston RepeatedOnKWin RepeatedOnMutter)
 
 # Preloaded by the repeated Wayland rows: widens a race of the window's frame
 # callbacks. Without the sanitizers, as environment_watch below.

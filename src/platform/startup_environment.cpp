@@ -66,6 +66,27 @@ void drawInSharedMemoryOnWayland() {
     setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
 }
 
+std::optional<std::string>& startupId() {
+    static std::optional<std::string> id;
+    return id;
+}
+
+// The caller's startup id, kept before Qt's X11 platform takes it from the
+// environment: the window carries it. Qt's Wayland platform reads the
+// activation token from XDG_ACTIVATION_TOKEN alone, where callers built on
+// GLib hand it over as DESKTOP_STARTUP_ID; the token stays in the
+// environment until the window asks for activation with it, after its first
+// frame, and Qt takes it out then.
+void keepTheCallersStartupId() {
+    startupId() = environmentValue("DESKTOP_STARTUP_ID");
+    if (startupId() && startupId()->empty()) {
+        startupId().reset();
+    }
+    if (environmentValue("XDG_ACTIVATION_TOKEN").value_or("").empty() && startupId()) {
+        setenv("XDG_ACTIVATION_TOKEN", startupId()->c_str(), 1);
+    }
+}
+
 } // namespace
 
 void prepareStartupEnvironment() {
@@ -73,6 +94,11 @@ void prepareStartupEnvironment() {
     composeKeysInProcess();
     nameTheWindowByItsDesktopEntry();
     drawInSharedMemoryOnWayland();
+    keepTheCallersStartupId();
+}
+
+std::optional<std::string> callerStartupId() {
+    return startupId();
 }
 
 } // namespace platform

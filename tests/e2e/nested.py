@@ -9,6 +9,7 @@ its accessibility tree: the desktop needs its accessibility bus."""
 
 import json
 import os
+import select
 import shutil
 import subprocess
 
@@ -137,11 +138,78 @@ class Mutter(NestedCompositor):
         return None
 
 
+class StrictMutter(Mutter):
+    """mutter with GNOME's focus-new-windows='strict': a window that maps
+    while a terminal has the focus stays behind it, unless it is activated
+    with a token from the user's own action. The setting is read from a
+    GSettings key file of the desktop's own."""
+
+    def __init__(self, desktop):
+        folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "keyfile"), "w") as file:
+            file.write("[org/gnome/desktop/wm/preferences]\nfocus-new-windows='strict'\n")
+        desktop.env = dict(desktop.env, GSETTINGS_BACKEND="keyfile")
+        super().__init__(desktop)
+
+
+class TokenTerminal:
+    """tests/e2e/token_window.py on the compositor, natively on Wayland, in
+    the place of the terminal the user types `sudo` into: mutter takes it for
+    a terminal by its app id. Typing "t" into it gets an activation token
+    for that key press from the compositor, as a launcher asks for one for
+    the program it starts; "c" gets the count of the other keys it got."""
+
+    def __init__(self, nested):
+        script = os.path.join(os.path.dirname(__file__), "token_window.py")
+        self.errors = open(nested.desktop.path("token-window.log"), "w")
+        self.process = subprocess.Popen(["/usr/bin/python3", script],
+                                        env=dict(nested.env, GDK_BACKEND="wayland"),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=self.errors, text=True)
+        self.desktop = nested.desktop
+        self.wait_focused()
+
+    def line(self, timeout):
+        """Its next line, waiting for it at most timeout seconds."""
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        return self.process.stdout.readline().strip() if ready else None
+
+    def wait_for(self, start, timeout=30):
+        while (line := self.line(timeout)) is not None:
+            if line.startswith(start):
+                return line
+        raise AssertionError(f"the terminal never said {start!r}")
+
+    def wait_focused(self):
+        self.wait_for("ready")
+
+    def token(self):
+        self.desktop.xdotool("key", "t")
+        token = self.wait_for("token ").split(" ", 1)[1]
+        if not token:
+            raise AssertionError("the compositor gave the terminal no token")
+        return token
+
+    def count_keys(self):
+        """The keys it has got so far, up to the moment: it answers after
+        every key typed before."""
+        self.desktop.xdotool("key", "c")
+        return int(self.wait_for("count ").split(" ", 1)[1])
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+        self.process.stdout.close()
+        self.errors.close()
+
+
 class NestedPrompt(Prompt):
     """One run of the program on a nested compositor."""
 
-    def __init__(self, compositor):
-        super().__init__(compositor.desktop, env=compositor.env, command=[PROGRAM, "Password:"])
+    def __init__(self, compositor, env=None):
+        super().__init__(compositor.desktop, env=dict(compositor.env, **(env or {})),
+                         command=[PROGRAM, "Password:"])
 
     def field_states(self):
         script = os.path.join(os.path.dirname(__file__), "atspi_dump.py")
@@ -165,6 +233,49 @@ class NestedPrompt(Prompt):
 
     def uses_wayland_platform(self):
         return "libQt6WaylandClient" in process_maps(self.process.pid)
+
+
+class KWinX11:
+    """kwin_x11 as the window manager of the desktop's X server itself,
+    without compositing, at the focus stealing prevention level its kwinrc
+    names (3 is High: a new window gets the focus only when kwin is sure the
+    user asked for it)."""
+
+    def __init__(self, desktop, prevention_level):
+        if "DBUS_SESSION_BUS_ADDRESS" not in desktop.env:
+            raise AssertionError("kwin needs the desktop's session bus")
+        with open(os.path.join(desktop.env["XDG_CONFIG_HOME"], "kwinrc"), "w") as file:
+            file.write(f"[Windows]\nFocusStealingPreventionLevel={prevention_level}\n"
+                       "[Compositing]\nEnabled=false\n")
+        self.desktop = desktop
+        self.env = dict(desktop.env)
+        with open(desktop.path("kwin_x11.log"), "w") as log:
+            self.process = subprocess.Popen(["kwin_x11", "--replace"],
+                                            env=dict(self.env, KWIN_COMPOSE="N"),
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        desktop.processes.append(self.process)
+        if not wait_until(self.running, 30, interval=0.1):
+            raise AssertionError("kwin_x11 did not start")
+
+    def running(self):
+        return "window id" in self.root_property("_NET_SUPPORTING_WM_CHECK")
+
+    def close(self):
+        """Ends it, and takes its mark off the screen for the next one."""
+        self.process.terminate()
+        self.process.wait()
+        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                       timeout=30)
+
+    def root_property(self, name):
+        return subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def stacking(self):
+        """The windows it manages, from the bottom up."""
+        text = self.root_property("_NET_CLIENT_LIST_STACKING")
+        return [int(window, 16) for window in text.split("#", 1)[-1].replace(",", " ").split()
+                if window.startswith("0x")]
 
 
 class XClient:

@@ -8,6 +8,7 @@ import time
 import unittest
 
 from harness import PROGRAM, X11, DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
+from nested import KWinX11, XClient
 
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
@@ -187,6 +188,61 @@ class Focus(DesktopTest):
         self.assertFalse(self.desktop.program_has_focus())
         prompt = Prompt(self.desktop).wait_focused().type("mine").key("Return")
         self.assertRun(prompt, 0, b"mine\n")
+
+
+    def test_the_window_carries_the_callers_startup_id(self):
+        prompt = Prompt(self.desktop, env={"DESKTOP_STARTUP_ID": "caller-42_TIME1234"})
+        window = prompt.wait_focused().window()
+        carried = subprocess.run(["xprop", "-id", window, "-notype", "_NET_STARTUP_ID"],
+                                 env=self.desktop.env, capture_output=True, text=True).stdout
+        self.assertEqual(carried.strip(), '_NET_STARTUP_ID = "caller-42_TIME1234"')
+        self.assertRun(prompt.key("Escape"), 1, b"")
+
+
+class FocusStealingPrevention(DesktopTest):
+    """kwin_x11 at focus stealing prevention High and Extreme, with a
+    terminal (xev) focused and typed into: kwin maps the dialog without the
+    focus, and the dialog takes the keys through its grab, so it stays on
+    top while it holds them. A few runs in a row at each level."""
+
+    accessibility = True  # kwin's session bus
+    LEVELS = {"high": 3, "extreme": 4}
+    RUNS = 3
+
+    def test_on_top_while_it_holds_the_keyboard(self):
+        x11 = X11(self.desktop)
+        self.addCleanup(x11.close)
+        terminal = None
+        for level, value in self.LEVELS.items():
+            kwin = KWinX11(self.desktop, prevention_level=value)
+            if terminal is None:
+                terminal = XClient(kwin)
+                self.addCleanup(terminal.close)
+            for run in range(1, self.RUNS + 1):
+                with self.subTest(level=level, run=run):
+                    terminal.type_into("ls\n")
+                    before = terminal.keys()
+                    prompt = Prompt(self.desktop)
+                    try:
+                        self.assertOnTopWhileHolding(prompt, kwin, x11)
+                    finally:
+                        # A run that failed leaves no dialog holding the keyboard.
+                        if prompt.process.poll() is None:
+                            prompt.process.kill()
+                            prompt.finish()
+                    self.assertEqual(terminal.keys(), before, "no key reached the terminal")
+            kwin.close()
+
+    def assertOnTopWhileHolding(self, prompt, kwin, x11):
+        self.assertTrue(wait_until(lambda: x11.keyboard_grabbed_by_another()
+                                   or prompt.process.poll() is not None, 30))
+        self.assertIsNone(prompt.process.poll(), "the dialog holds the keyboard")
+        # The program's windows: the dialog and Qt's client leader.
+        windows = {int(window) for window in self.desktop.xdotool(
+            "search", "--pid", str(prompt.process.pid), "--name", "^Tamsel$").split()}
+        self.assertTrue(wait_until(lambda: set(kwin.stacking()[-1:]) & windows, 15),
+                        "the dialog is the top window")
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
 
 
 class DesktopEntry(DesktopTest):

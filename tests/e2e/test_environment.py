@@ -11,9 +11,11 @@ from harness import Prompt, WaylandPrompt, Weston, DesktopTest
 WATCH = os.environ.get("TAMSEL_ENVIRONMENT_WATCH", "")
 
 # Qt's xcb platform removes the startup notification's id once its event
-# thread runs; glibc's unsetenv moves pointers down in place and frees or
-# moves no memory, so a getenv beside it reads nothing freed.
-ALLOWED_WITH_THREADS = {("unsetenv", "DESKTOP_STARTUP_ID")}
+# thread runs, and its Wayland platform the activation token once it has
+# asked for activation with it; glibc's unsetenv moves pointers down in
+# place and frees or moves no memory, so a getenv beside it reads nothing
+# freed.
+ALLOWED_WITH_THREADS = {("unsetenv", "DESKTOP_STARTUP_ID"), ("unsetenv", "XDG_ACTIVATION_TOKEN")}
 
 
 def changes(log_path):

@@ -10,7 +10,14 @@ import unittest
 
 from harness import (PROGRAM, Desktop, WaylandPrompt, Weston, accessibility_tree, find_nodes,
                      wait_until)
-from nested import KWin, Mutter, NestedPrompt, XClient
+from nested import KWin, Mutter, NestedPrompt, StrictMutter, TokenTerminal, XClient
+
+
+def caps_lock_sign(desktop, prompt):
+    """The Caps Lock sign's nodes that show, in the dialog's accessibility tree."""
+    tree = accessibility_tree(desktop, prompt.process.pid) or {"children": []}
+    return [node for node in find_nodes(tree, name="Caps Lock is on")
+            if "showing" in node["states"]]
 
 FRAME_CALLBACK_DELAY = os.environ.get("TAMSEL_FRAME_CALLBACK_DELAY", "")
 
@@ -135,6 +142,25 @@ class NestedWeston(WestonTest):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 
 
+class CapsLockOnWeston(WestonTest):
+    """Nested weston with the accessibility bus, to read the field's sign."""
+
+    backend = "x11"
+
+    def test_caps_lock_on_before_start_shows_the_sign_at_once(self):
+        self.desktop.xdotool("key", "Caps_Lock")
+        prompt = WaylandPrompt(self.weston).wait_focused()
+        self.assertTrue(wait_until(lambda: caps_lock_sign(self.desktop, prompt), 15),
+                        "the sign shows before any key")
+        prompt.key("Caps_Lock")
+        self.assertTrue(wait_until(lambda: not caps_lock_sign(self.desktop, prompt), 15),
+                        "and goes with Caps Lock")
+        prompt.type("ab").key("Return")
+        prompt.finish()
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors),
+                         (0, b"ab\n", b""))
+
+
 class DesktopCompositorTest(unittest.TestCase):
     """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland."""
 
@@ -196,6 +222,19 @@ class NestedDesktopCompositor(DesktopCompositorTest):
         prompt.finish()
         self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
         self.assertIsNone(self.nested.process.poll(), "the compositor runs on")
+
+
+    def test_caps_lock_on_before_start_shows_the_sign_at_once(self):
+        self.terminal.type_into("ls\n")
+        self.desktop.xdotool("key", "Caps_Lock")
+        prompt = NestedPrompt(self.nested).wait_focused()
+        self.assertTrue(wait_until(lambda: caps_lock_sign(self.desktop, prompt), 15),
+                        "the sign shows before any key")
+        prompt.type("ab").key("Return")
+        prompt.finish()
+        # Caps Lock still on: the letters came in as capitals.
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors),
+                         (0, b"AB\n", b""))
 
 
 class NestedKWin(NestedDesktopCompositor):
@@ -330,6 +369,51 @@ class RepeatedOnMutter(RepeatedOnDesktopCompositor):
 
     def close_window(self, prompt):
         prompt.key("alt+F4")
+
+
+class StrictFocus(unittest.TestCase):
+    """mutter with focus-new-windows='strict' and a terminal focused: the
+    dialog gets the keyboard when the caller hands over a token from the
+    user's key press, under either name, and not without one. Each way is
+    run a few times in a row."""
+
+    RUNS = 3
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+        self.desktop = Desktop(accessibility=True)
+        self.addCleanup(self.desktop.close)
+        self.nested = StrictMutter(self.desktop)
+        self.terminal = TokenTerminal(self.nested)
+        self.addCleanup(self.terminal.close)
+
+    def test_a_token_from_the_users_key_gets_the_keyboard(self):
+        for name in ("XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"):
+            for run in range(1, self.RUNS + 1):
+                with self.subTest(name=name, run=run):
+                    before = self.terminal.count_keys()
+                    prompt = NestedPrompt(self.nested, env={name: self.terminal.token()})
+                    prompt.wait_focused().type("Open Sesame").key("Return")
+                    prompt.finish()
+                    self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors),
+                                     (0, b"Open Sesame\n", b""))
+                    self.terminal.wait_focused()
+                    self.assertEqual(self.terminal.count_keys(), before,
+                                     "no key went to the terminal")
+
+    def test_without_a_token_the_keys_stay_with_the_terminal(self):
+        # What the rule does to any new window: the reason callers hand
+        # over a token.
+        before = self.terminal.count_keys()
+        prompt = NestedPrompt(self.nested)
+        self.assertIsNotNone(accessibility_tree(self.desktop, prompt.process.pid),
+                             "the dialog showed")
+        self.desktop.xdotool("type", "pw")
+        self.assertEqual(self.terminal.count_keys(), before + 2)
+        prompt.process.send_signal(signal.SIGTERM)
+        prompt.finish()
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
 
 
 if __name__ == "__main__":

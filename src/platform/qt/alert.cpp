@@ -161,10 +161,7 @@ ModalResponse QtAlert::runModal() {
     answerKeys_.watch();
     chordKeys_.watch();
     keyboardGrab_.watch();
-    dialog_->show();
-    if (QtApplication::instance().activates()) {
-        QtApplication::bringToFront(*dialog_);
-    }
+    front_.show(QtApplication::instance().activates());
     // The dialog's own loop, which QDialog::exec would end by hiding the
     // window first.
     QEventLoop loop;

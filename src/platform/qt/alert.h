@@ -9,6 +9,7 @@
 #include "platform/qt/mnemonic_button.h"
 #include "platform/qt/mnemonics.h"
 #include "platform/qt/view.h"
+#include "platform/qt/window_front.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -82,7 +83,8 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     void fitTexts();
 
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
-    KeyboardGrab keyboardGrab_{*dialog_};
+    WindowFront front_{*dialog_};
+    KeyboardGrab keyboardGrab_{*dialog_, [this](bool held) { front_.keepAbove(held); }};
     AnswerKeyGuard answerKeys_;
     ChordKeyFilter chordKeys_;
     Mnemonics mnemonics_;

@@ -6,7 +6,8 @@
 
 namespace platform::qt {
 
-KeyboardGrab::KeyboardGrab(QWidget& dialog) : dialog_(dialog) {
+KeyboardGrab::KeyboardGrab(QWidget& dialog, std::function<void(bool)> held)
+    : dialog_(dialog), held_(std::move(held)) {
     retry_.setInterval(200);
     QObject::connect(&retry_, &QTimer::timeout, this, [this] { tryGrab(); });
 }
@@ -22,6 +23,9 @@ void KeyboardGrab::watch() {
 bool KeyboardGrab::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Expose || event->type() == QEvent::WindowActivate) {
         tryGrab();
+    } else if (event->type() == QEvent::Hide && granted_) {
+        granted_ = false;
+        held_(false);
     }
     return false;
 }
@@ -30,6 +34,9 @@ void KeyboardGrab::tryGrab() {
     QWindow* window = dialog_.windowHandle();
     if (!granted_ && window->isExposed()) {
         granted_ = window->setKeyboardGrabEnabled(true);
+        if (granted_) {
+            held_(true);
+        }
     }
     if (granted_ || !window->isExposed()) {
         retry_.stop();

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace platform::qt {
 
 // On X11 the alert keeps the keyboard while it is up: no other client gets
@@ -17,7 +19,9 @@ namespace platform::qt {
 // the window ends the grab.
 class KeyboardGrab final : public QObject {
   public:
-    explicit KeyboardGrab(QWidget& dialog);
+    // held is told true when the grab is granted and false when it ends,
+    // so that the window can stay in sight while it has the keys.
+    KeyboardGrab(QWidget& dialog, std::function<void(bool)> held);
 
     // Called before the dialog shows, so that no exposure goes unseen.
     void watch();
@@ -29,6 +33,7 @@ class KeyboardGrab final : public QObject {
     void tryGrab();
 
     QWidget& dialog_;
+    std::function<void(bool)> held_;
     QTimer retry_;
     bool granted_ = false;
 };
