@@ -19,6 +19,7 @@ def caps_lock_sign(desktop, prompt):
     return [node for node in find_nodes(tree, name="Caps Lock is on")
             if "showing" in node["states"]]
 
+
 FRAME_CALLBACK_DELAY = os.environ.get("TAMSEL_FRAME_CALLBACK_DELAY", "")
 
 
