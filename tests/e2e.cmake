@@ -21,7 +21,7 @@ function(tamsel_e2e_tests module)
 endfunction()
 
 tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
-tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
+tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab TwoPrompts
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin NestedMutter)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
