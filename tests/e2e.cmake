@@ -23,7 +23,7 @@ endfunction()
 tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab TwoPrompts
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
-tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin NestedMutter)
+tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston TwoPromptsWeston NestedKWin NestedMutter)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
 tamsel_e2e_tests(test_outcome Reasons CallerGone NoDisplay OneAnswer)
