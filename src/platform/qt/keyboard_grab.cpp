@@ -69,7 +69,8 @@ bool watchStructure(xcb_connection_t* connection, xcb_window_t window) {
 
 } // namespace
 
-KeyboardGrab::KeyboardGrab(QWidget& dialog) : dialog_(dialog) {
+KeyboardGrab::KeyboardGrab(QWidget& dialog, std::function<void(bool)> held)
+    : dialog_(dialog), held_(std::move(held)) {
     reconsider_.setSingleShot(true);
     reconsider_.setInterval(0);
     QObject::connect(&reconsider_, &QTimer::timeout, this, [this] { reconsider(); });
@@ -157,8 +158,9 @@ void KeyboardGrab::reconsider() {
 }
 
 void KeyboardGrab::grab() {
-    if (!granted_) {
-        granted_ = dialog_.windowHandle()->setKeyboardGrabEnabled(true);
+    if (!granted_ && dialog_.windowHandle()->setKeyboardGrabEnabled(true)) {
+        granted_ = true;
+        tell(true);
     }
     if (granted_) {
         retry_.stop();
@@ -167,11 +169,18 @@ void KeyboardGrab::grab() {
     }
 }
 
+void KeyboardGrab::tell(bool held) {
+    if (held_) {
+        held_(held);
+    }
+}
+
 void KeyboardGrab::yieldTo(std::uint32_t prompt) {
     retry_.stop();
     if (granted_) {
         dialog_.windowHandle()->setKeyboardGrabEnabled(false);
         granted_ = false;
+        tell(false);
     }
     if (prompt == other_) {
         return;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace platform::qt {
 
@@ -29,7 +30,10 @@ namespace platform::qt {
 // Hiding the window ends the grab.
 class KeyboardGrab final : public QObject, public QAbstractNativeEventFilter {
   public:
-    explicit KeyboardGrab(QWidget& dialog);
+    // held, where given, is told true when the grab is granted and false
+    // when this prompt lets it go to another, so that the window can stay in
+    // sight exactly while it has the keys.
+    explicit KeyboardGrab(QWidget& dialog, std::function<void(bool)> held = {});
 
     // Called before the dialog shows, so that no exposure goes unseen.
     void watch();
@@ -43,9 +47,11 @@ class KeyboardGrab final : public QObject, public QAbstractNativeEventFilter {
     void grab();
     void yieldTo(std::uint32_t prompt);
     void otherEnded(std::uint32_t window);
+    void tell(bool held);
     bool isAnotherPrompt(std::uint32_t window);
 
     QWidget& dialog_;
+    std::function<void(bool)> held_;
     // Coalesces the X events of one focus change into one look at the focus.
     QTimer reconsider_;
     QTimer retry_;
