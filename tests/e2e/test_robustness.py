@@ -362,7 +362,20 @@ class TwoPrompts(DesktopTest):
         self.desktop.xdotool("windowactivate", "--sync", window_id)
 
     def answer(self, prompt, text):
+        """Types the answer into the prompt on top of the others."""
+        self.assertTrue(wait_until(lambda: self.topmost_prompt() == prompt), "on top")
         self.assertRun(prompt.type(text).key("Return"), 0, text.encode() + b"\n")
+
+    def topmost_prompt(self):
+        """The running prompt highest in the window manager's stacking order."""
+        listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"],
+                                env=self.desktop.env, capture_output=True, text=True,
+                                timeout=30).stdout
+        stacking = [int(window, 16) for window in re.findall(r"0x[0-9a-f]+", listed)]
+        running = {int(prompt.window_id): prompt for prompt in self.prompts
+                   if prompt.process.poll() is None}
+        on_top = [running[window] for window in stacking if window in running]
+        return on_top[-1] if on_top else None
 
     def wait_active(self, prompt):
         if not wait_until(lambda: self.desktop.focused_pid() == prompt.process.pid, 15):
