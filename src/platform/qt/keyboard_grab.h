@@ -17,11 +17,13 @@ namespace platform::qt {
 // grab the keyboard meanwhile. So a window that takes the focus while the
 // user types (a terminal, a new window) gets none of the password.
 //
-// One exception: while another prompt of this program has the focus (two
-// prompts at once, the newer one over the older), the grab is that prompt's
-// to take, and this one lets it go, so that keys reach the prompt the user
-// sees. It takes the keyboard back as soon as the focus is anywhere else:
-// on this prompt again, or on a third window once the other prompt is gone.
+// One exception: while another prompt of this program (a window of this
+// window's class) has the focus, as with two prompts at once, the newer one
+// over the older, the grab is that prompt's to take, and this one lets it
+// go, so that keys reach the prompt the user sees. It takes the keyboard
+// back as soon as the focus is anywhere else: on this prompt again, or on a
+// third window once the other prompt is gone. (A client that names its
+// window so gets no more than the raw events above give it anyway.)
 //
 // X grants the grab only to a window on screen, and not while another
 // client holds the keyboard: try whenever the window is exposed or the
