@@ -21,9 +21,9 @@ function(tamsel_e2e_tests module)
 endfunction()
 
 tamsel_e2e_tests(test_dialog Answers Screen Focus FocusStealingPrevention DesktopEntry)
-tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
+tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab TwoPrompts
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
-tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston CapsLockOnWeston NestedKWin NestedMutter
+tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston CapsLockOnWeston TwoPromptsWeston NestedKWin NestedMutter
                  StrictFocus RepeatedOnWeston RepeatedOnKWin RepeatedOnMutter)
 
 # Preloaded by the repeated Wayland rows: widens a race of the window's frame

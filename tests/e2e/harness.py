@@ -204,6 +204,18 @@ class Desktop:
         if service.stdout.readline().strip() != "ready":
             raise AssertionError("the stand-in fingerprint service did not start")
 
+    def start_window_manager(self):
+        """openbox, as a desktop's window manager: it frames, stacks and
+        activates the windows. Ready once it announces itself on the root
+        window."""
+        self.processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        check = ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]
+        if not wait_until(lambda: "window id" in subprocess.run(
+                check, env=self.env, capture_output=True, text=True, timeout=30).stdout, 30):
+            raise AssertionError("openbox did not start")
+
     def xdotool(self, *arguments, check=True):
         result = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True,
                                 text=True, timeout=30)
@@ -469,7 +481,9 @@ class X11:
         event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
-        self.display.flush()
+        # A round trip: the server drops what a client sent if the client's
+        # connection is closed before it has read the request.
+        self.display.sync()
 
     def wm_class(self, window_id):
         """The window's instance and class names."""

@@ -301,9 +301,20 @@ class XClient:
         found = result.stdout.split() if result.returncode == 0 else []
         return found[0] if found else None
 
-    def keys(self):
+    def keys(self, probes=False):
+        """The keys it has got, without the probes' Shift unless asked."""
         with open(self.log) as log:
-            return log.read().count("KeyPress event")
+            presses = log.read().split("KeyPress event")[1:]
+        return sum(1 for press in presses
+                   if probes or ", Shift_L)" not in press.split("\n\n")[0])
+
+    def probe(self):
+        """True once a Shift pressed now reaches it: the compositor moves its
+        own keyboard focus to Xwayland's window a moment after X's focus has
+        moved, and a key sent before then goes elsewhere."""
+        before = self.keys(probes=True)
+        self.desktop.xdotool("key", "shift")
+        return wait_until(lambda: self.keys(probes=True) > before, 1)
 
     def focused(self):
         """True when the compositor has made it the active window and X has
@@ -318,6 +329,8 @@ class XClient:
         self.xdotool("windowactivate", "--sync", self.window)
         if not wait_until(self.focused, 10):
             raise AssertionError("xev never got the focus")
+        if not wait_until(self.probe, 20, interval=0):
+            raise AssertionError("no key reached xev")
         before = self.keys()
         self.desktop.xdotool("type", "--delay", "60", "--", text)
         if not wait_until(lambda: self.keys() - before >= len(text), 10):

@@ -28,18 +28,9 @@ class Reasons(DesktopTest):
         return prompt.process.returncode, prompt.output, prompt.errors
 
     def close_window(self, prompt):
-        """A close request in the dialog's first moments is now and then
-        lost on the way through Qt's xcb platform (the window stays up, also
-        before the one end was built): sent once the dialog has settled, as a
-        user's click comes, and asked again, as a user clicks again."""
-        window = prompt.window()
-        time.sleep(1)
-        for _ in range(4):
-            x11 = X11(self.desktop)
-            x11.close_window(window)
-            x11.close()
-            if wait_until(lambda: prompt.process.poll() is not None, 3):
-                return
+        x11 = X11(self.desktop)
+        x11.close_window(prompt.window())
+        x11.close()
 
     def lose_display(self, prompt):
         self.desktop.xvfb.kill()

@@ -7,6 +7,7 @@ import shutil
 import signal
 import subprocess
 import time
+import types
 import unittest
 
 from harness import PROGRAM, X11, DesktopTest, Prompt, tracing, wait_until
@@ -281,6 +282,163 @@ class KeyboardGrab(DesktopTest):
         self.assertTrue(wait_until(x11.keyboard_grabbed_by_another, timeout=5))
         prompt.key("Escape").finish()
         self.assertFalse(x11.keyboard_grabbed_by_another())
+
+
+class FocusEvents:
+    """A plain X client's view of the focus changes of the prompts' windows,
+    among them those that the start and end of a keyboard grab cause: a
+    FocusOut of mode Ungrab on a window tells that its client has let the
+    keyboard go while the focus is elsewhere, a FocusIn of mode Grab that it
+    has taken the keyboard while the focus is elsewhere."""
+
+    def __init__(self, desktop):
+        from Xlib import display as xdisplay
+        self.display = xdisplay.Display(desktop.display)
+        self.seen = []
+
+    def read(self):
+        from Xlib import X
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type in (X.FocusIn, X.FocusOut):
+                self.seen.append((event.window.id, event.type, event.mode))
+
+    def watch(self, window_id):
+        """From now on. What came before was an earlier window's that had
+        the same number, before it went."""
+        from Xlib import X
+        self.display.sync()
+        self.read()
+        self.seen = [event for event in self.seen if event[0] != int(window_id)]
+        window = self.display.create_resource_object("window", int(window_id))
+        window.change_attributes(event_mask=X.FocusChangeMask)
+        self.display.sync()
+
+    def wait_for(self, event, failure, timeout=15):
+        deadline = time.monotonic() + timeout
+        while True:
+            self.read()
+            if event in self.seen:
+                del self.seen[:self.seen.index(event) + 1]
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(failure)
+            select.select([self.display], [], [], max(0.0, deadline - time.monotonic()))
+
+    def released(self, prompt):
+        from Xlib import X
+        self.wait_for((int(prompt.window_id), X.FocusOut, X.NotifyUngrab),
+                      f"{prompt.question!r} never let the keyboard go")
+
+    def grabbed(self, prompt):
+        from Xlib import X
+        self.wait_for((int(prompt.window_id), X.FocusIn, X.NotifyGrab),
+                      f"{prompt.question!r} never took the keyboard back")
+
+    def close(self):
+        self.display.close()
+
+
+class TwoPrompts(DesktopTest):
+    """Two prompts at once under a window manager, as two sudo runs side by
+    side: the keys go to the one the user sees, on top and active; the other
+    gets its own answer once it is on top again or alone; the terminal, xev
+    here, gets none, also when the window manager activates it meanwhile."""
+
+    def setUp(self):
+        super().setUp()
+        self.desktop.start_window_manager()
+        from nested import XClient
+        self.terminal = XClient(types.SimpleNamespace(desktop=self.desktop, env=self.desktop.env))
+        self.addCleanup(self.terminal.close)
+        self.events = FocusEvents(self.desktop)
+        self.addCleanup(self.events.close)
+
+    def open(self, question):
+        """A prompt that has come up, on top and active."""
+        prompt = Prompt(self.desktop, arguments=(question,))
+        if not wait_until(lambda: self.desktop.focused_pid() == prompt.process.pid
+                          or prompt.process.poll() is not None, 15):
+            raise AssertionError(f"{question} never took the focus")
+        prompt.question, prompt.window_id = question, prompt.window()
+        self.events.watch(prompt.window_id)
+        self.prompts.append(prompt)
+        return prompt
+
+    def activate(self, window_id):
+        self.desktop.xdotool("windowactivate", "--sync", window_id)
+
+    def answer(self, prompt, text):
+        """Types the answer into the prompt on top of the others."""
+        self.assertTrue(wait_until(lambda: self.topmost_prompt() == prompt), "on top")
+        self.assertRun(prompt.type(text).key("Return"), 0, text.encode() + b"\n")
+
+    def topmost_prompt(self):
+        """The running prompt highest in the window manager's stacking order."""
+        listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"],
+                                env=self.desktop.env, capture_output=True, text=True,
+                                timeout=30).stdout
+        stacking = [int(window, 16) for window in re.findall(r"0x[0-9a-f]+", listed)]
+        running = {int(prompt.window_id): prompt for prompt in self.prompts
+                   if prompt.process.poll() is None}
+        on_top = [running[window] for window in stacking if window in running]
+        return on_top[-1] if on_top else None
+
+    def wait_active(self, prompt):
+        if not wait_until(lambda: self.desktop.focused_pid() == prompt.process.pid, 15):
+            raise AssertionError("the prompt never had the focus again")
+
+    def newer_on_top(self):
+        first = self.open("Password to install this update:")
+        second = self.open("Password to move to the Trash:")
+        self.events.released(first)
+        self.answer(second, "trash")
+        self.wait_active(first)
+        self.answer(first, "update")
+
+    def older_activated_again(self):
+        first = self.open("Password to install this update:")
+        second = self.open("Password to move to the Trash:")
+        self.events.released(first)
+        self.activate(first.window_id)
+        self.events.released(second)
+        self.answer(first, "update")
+        self.wait_active(second)
+        self.answer(second, "trash")
+
+    def terminal_activated_between(self):
+        first = self.open("Password to install this update:")
+        second = self.open("Password to move to the Trash:")
+        self.events.released(first)
+        self.activate(self.terminal.window)
+        self.answer(second, "trash")
+        self.events.grabbed(first)
+        self.answer(first, "update")
+
+    def terminal_activated_while_typing(self):
+        only = self.open("Password to install this update:")
+        only.type("up")
+        self.activate(self.terminal.window)
+        self.assertRun(only.type("date").key("Return"), 0, b"update\n")
+
+    def test_keys_reach_the_prompt_on_top(self):
+        cases = {
+            "newer_on_top": self.newer_on_top,
+            "older_activated_again": self.older_activated_again,
+            "terminal_activated_between": self.terminal_activated_between,
+            "terminal_activated_while_typing": self.terminal_activated_while_typing,
+        }
+        for name, case in cases.items():
+            self.prompts = []
+            with self.subTest(name):
+                try:
+                    case()
+                finally:
+                    for prompt in self.prompts:
+                        if prompt.process.poll() is None:
+                            prompt.process.kill()
+                            prompt.finish()
+                self.assertEqual(self.terminal.keys(), 0, "the terminal got no key")
 
 
 if __name__ == "__main__":

@@ -114,8 +114,17 @@ class Orca:
             stderr=subprocess.DEVNULL)
         desktop.processes.append(process)
         self.since = 0
-        if not wait_until(lambda: "Screen reader on." in self.said(), 60):
+        if not wait_until(lambda: "Screen reader on." in self.said() or process.poll() is not None,
+                          60):
             raise AssertionError("Orca did not start")
+        if process.poll() is not None:
+            # Orca runs once per user: it ends at once where another Orca of
+            # this user runs (another test run on the machine, as the same user).
+            others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                    capture_output=True, text=True).stdout.split()
+            if others:
+                raise unittest.SkipTest(f"another Orca of this user runs: {' '.join(others)}")
+            raise AssertionError(f"Orca ended with status {process.returncode}")
         self.since = len(self.said())
 
     def read(self):

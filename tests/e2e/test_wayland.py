@@ -3,6 +3,7 @@ picks its Wayland platform by itself, the dialog shows and takes typing, and
 the ends of a run behave as on X11."""
 
 import os
+import re
 import signal
 import subprocess
 import time
@@ -160,6 +161,36 @@ class CapsLockOnWeston(WestonTest):
         prompt.finish()
         self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors),
                          (0, b"ab\n", b""))
+
+
+class TwoPromptsWeston(WestonTest):
+    """Two prompts at once on weston nested in Xvfb, as two sudo runs side
+    by side: the keys go to the newer one, which weston has activated over
+    the older; the older gets its own once it is active again."""
+
+    accessibility = False
+    backend = "x11"
+
+    def wait_focused_again(self, prompt, since):
+        """Waits until weston gives the prompt's window the keyboard focus
+        again, after the log's first `since` bytes."""
+        client = prompt.window_client(self.weston.log_text(prompt.since))
+        entered = re.compile(rf"client {client} ev wl_keyboard@\d+\.enter\(")
+        if not wait_until(lambda: entered.search(self.weston.log_text(since)), 30):
+            raise AssertionError("the older prompt never had the focus again")
+
+    def test_keys_reach_the_prompt_on_top(self):
+        older = WaylandPrompt(self.weston, command=[PROGRAM, "Password to install this update:"])
+        older.wait_focused()
+        newer = WaylandPrompt(self.weston, command=[PROGRAM, "Password to move to the Trash:"])
+        newer.wait_focused()
+        since = self.weston.log_size()
+        newer.type("trash").key("Return")
+        self.assertEqual((newer.finish(), newer.output, newer.errors), (0, b"trash\n", b""))
+        self.assertIsNone(older.process.poll(), "the older prompt is still up")
+        self.wait_focused_again(older, since)
+        older.type("update").key("Return")
+        self.assertEqual((older.finish(), older.output, older.errors), (0, b"update\n", b""))
 
 
 class DesktopCompositorTest(unittest.TestCase):
