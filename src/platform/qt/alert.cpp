@@ -5,6 +5,7 @@
 #include "platform/qt/alert_icon.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
+#include "platform/qt/wayland_shell.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -56,6 +57,9 @@ AlertDialog::AlertDialog() {
     row.addLayout(&body);
     column.addLayout(&row);
     column.addWidget(&buttons);
+    if (!compositorDrawsFrames()) {
+        titleBar = addTitleBar(*this, column);
+    }
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent* event) {
@@ -139,6 +143,7 @@ ModalResponse QtAlert::runModal() {
     chordKeys_.watch();
     keyboardGrab_.watch();
     dialog_->show();
+    placeAsDialog(*dialog_);
     if (QtApplication::instance().activates()) {
         QtApplication::bringToFront(*dialog_);
     }
