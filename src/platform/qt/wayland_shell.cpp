@@ -1,6 +1,7 @@
 #include "platform/qt/wayland_shell.h"
 
 #include "gtk-shell-client-protocol.h"
+#include "server-decoration-client-protocol.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <wayland-client.h>
 
 #include <cstring>
+#include <optional>
 
 namespace platform::qt {
 namespace {
@@ -19,14 +21,28 @@ namespace {
 struct Globals {
     wl_event_queue* queue = nullptr;
     bool decorationManager = false;
+    // KDE's protocol tells whether frames are drawn at all.
+    std::optional<uint32_t> kdeDefaultMode;
     gtk_shell1* gtkShell = nullptr;
 };
+
+void noteDefaultMode(void* data, org_kde_kwin_server_decoration_manager*, uint32_t mode) {
+    static_cast<Globals*>(data)->kdeDefaultMode = mode;
+}
+
+constexpr org_kde_kwin_server_decoration_manager_listener kdeListener{noteDefaultMode};
 
 void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                 uint32_t) {
     auto& globals = *static_cast<Globals*>(data);
     if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
         globals.decorationManager = true;
+    } else if (std::strcmp(interface, org_kde_kwin_server_decoration_manager_interface.name) ==
+               0) {
+        org_kde_kwin_server_decoration_manager_add_listener(
+            static_cast<org_kde_kwin_server_decoration_manager*>(wl_registry_bind(
+                registry, name, &org_kde_kwin_server_decoration_manager_interface, 1)),
+            &kdeListener, &globals);
     } else if (std::strcmp(interface, gtk_shell1_interface.name) == 0) {
         globals.gtkShell = static_cast<gtk_shell1*>(
             wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
@@ -59,6 +75,8 @@ Globals readGlobals() {
     wl_registry* registry = wl_display_get_registry(wrapper);
     wl_proxy_wrapper_destroy(wrapper);
     wl_registry_add_listener(registry, &registryListener, &globals);
+    // The globals, then the events of those bound.
+    wl_display_roundtrip_queue(display, globals.queue);
     wl_display_roundtrip_queue(display, globals.queue);
     // The registry stays: the shell bound from it lives as long as the program.
     return globals;
@@ -73,7 +91,13 @@ const Globals& globals() {
 } // namespace
 
 bool compositorDrawsFrames() {
-    return waylandInterface() == nullptr || globals().decorationManager;
+    if (waylandInterface() == nullptr) {
+        return true;
+    }
+    const Globals& offered = globals();
+    return offered.decorationManager &&
+           offered.kdeDefaultMode.value_or(ORG_KDE_KWIN_SERVER_DECORATION_MANAGER_MODE_SERVER) ==
+               ORG_KDE_KWIN_SERVER_DECORATION_MANAGER_MODE_SERVER;
 }
 
 void placeAsDialog(QWidget& window) {

@@ -8,8 +8,9 @@ class QWidget;
 namespace platform::qt {
 
 // False on a Wayland compositor that does not offer to draw window frames
-// (xdg-decoration): mutter, weston. Qt then draws none either, as it draws
-// its own only with a GPU buffer integration; the dialog draws a title bar.
+// (xdg-decoration: mutter, weston) or that says it draws none (kwin without
+// a decoration plugin). Qt then draws none either, as it draws its own only
+// with a GPU buffer integration; the dialog draws a title bar.
 bool compositorDrawsFrames();
 
 // Asks the compositor to place the window as a modal dialog, where it speaks
