@@ -24,6 +24,7 @@ tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin NestedMutter)
+tamsel_e2e_tests(test_wayland FramesWeston FramesMutter FramesKWinWithoutDecorations FramesKWin)
 tamsel_e2e_tests(test_secret SecretStaysIn ScreenReader TraceParsing)
 tamsel_e2e_tests(test_sudo Sudo)
 tamsel_e2e_tests(test_outcome Reasons CallerGone NoDisplay OneAnswer)

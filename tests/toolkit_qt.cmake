@@ -14,3 +14,8 @@ tamsel_test(toolkit_qt_test
 tamsel_test(palette_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
     LIBRARIES tamsel_toolkit_qt Qt6::Gui)
+
+# The dialog's own title bar, for Wayland compositors that draw no frames.
+tamsel_test(title_bar_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_bar_test.cpp
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test)

@@ -61,8 +61,10 @@ TitleBar::TitleBar(QWidget& window) : QWidget(&window), window_(window) {
     // Presses on the title move the window too.
     title_.setAttribute(Qt::WA_TransparentForMouseEvents);
     row_.setContentsMargins(barPadding, barPadding, barPadding, barPadding);
-    // As wide as the button, so that the title stands in the middle.
-    row_.addSpacing(close_.sizeHint().width());
+    row_.setSpacing(barPadding);
+    // As wide as the button and its spacing, so that the title stands in the
+    // middle (a layout puts no spacing beside a spacer).
+    row_.addSpacing(close_.sizeHint().width() + barPadding);
     row_.addWidget(&title_, 1);
     row_.addWidget(&close_);
     QObject::connect(&close_, &QAbstractButton::clicked, &window, &QWidget::close);
