@@ -5,6 +5,7 @@
 #include "platform/qt/alert_icon.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/wayland_shell.h"
 
 #include <QCloseEvent>
@@ -139,6 +140,7 @@ ModalResponse QtAlert::runModal() {
         widgetOf(view).setFocus(Qt::OtherFocusReason);
     }
     dialog_->setWindowModality(Qt::ApplicationModal);
+    placeInTheMiddle(*dialog_);
     answerKeys_.watch();
     chordKeys_.watch();
     keyboardGrab_.watch();
