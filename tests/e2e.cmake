@@ -20,7 +20,7 @@ function(tamsel_e2e_tests module)
     endforeach()
 endfunction()
 
-tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry)
+tamsel_e2e_tests(test_dialog Answers Screen Focus DesktopEntry Placement)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston NestedKWin NestedMutter)
