@@ -36,9 +36,9 @@ AlertDialog::AlertDialog() {
     // A fixed-size dialog: nothing to minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    // Titled by the application's name also where Qt draws the title bar
-    // itself (Wayland without the compositor's decorations): that bar shows
-    // the window's own title only.
+    // Titled by the application's name also where the dialog draws its own
+    // title bar (Wayland without the compositor's frames): that bar shows
+    // the window's title.
     setWindowTitle(QGuiApplication::applicationDisplayName());
     column.setSizeConstraint(QLayout::SetFixedSize);
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
