@@ -56,14 +56,14 @@ std::string accessibleName(QObject& object) {
 
 } // namespace
 
-TEST(TitleBar, ShowsTheWindowsTitleAndFollowsItsChanges) {
+TEST(QtTitleBar, ShowsTheWindowsTitleAndFollowsItsChanges) {
     BarredDialog shown;
     EXPECT_EQ(shown.bar().title().text().toStdString(), "Tamsel");
     shown.dialog.setWindowTitle(QStringLiteral("Tamsel 2"));
     EXPECT_EQ(shown.bar().title().text().toStdString(), "Tamsel 2");
 }
 
-TEST(TitleBar, SpansTheWindowAboveEverythingElse) {
+TEST(QtTitleBar, SpansTheWindowAboveEverythingElse) {
     BarredDialog shown;
     const QRect bar = shown.bar().geometry();
     // Inside the window's one-pixel edge, across its whole width.
@@ -80,7 +80,7 @@ TEST(TitleBar, SpansTheWindowAboveEverythingElse) {
     EXPECT_NEAR(shown.bar().title().geometry().center().x(), bar.width() / 2, 2);
 }
 
-TEST(TitleBar, ItsCloseButtonEndsTheDialogAsTheWindowManagersCloseDoes) {
+TEST(QtTitleBar, ItsCloseButtonEndsTheDialogAsTheWindowManagersCloseDoes) {
     BarredDialog shown;
     QSignalSpy finished(&shown.dialog, &QDialog::finished);
     QTest::mouseClick(&shown.bar().closeButton(), Qt::LeftButton);
@@ -91,7 +91,7 @@ TEST(TitleBar, ItsCloseButtonEndsTheDialogAsTheWindowManagersCloseDoes) {
     EXPECT_FALSE(shown.dialog.isVisible());
 }
 
-TEST(TitleBar, AScreenReaderReadsTheTitleAndTheCloseButtonsName) {
+TEST(QtTitleBar, AScreenReaderReadsTheTitleAndTheCloseButtonsName) {
     BarredDialog shown;
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&shown.bar().closeButton());
     EXPECT_EQ(button->role(), QAccessible::Button);
@@ -103,7 +103,7 @@ TEST(TitleBar, AScreenReaderReadsTheTitleAndTheCloseButtonsName) {
 
 // The bar, its line under it and the window's edge stand apart from the
 // window in whichever palette is in force, also one set after it showed.
-TEST(TitleBar, ItsShadesFollowThePaletteInForce) {
+TEST(QtTitleBar, ItsShadesFollowThePaletteInForce) {
     const QPalette light = QApplication::palette();
     BarredDialog shown;
     for (const auto& [name, palette] :
