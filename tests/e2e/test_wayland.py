@@ -295,6 +295,7 @@ class Frames(unittest.TestCase):
         self.desktop.xdotool("mouseup", "1")
         self.screen.park_pointer()
         moved = self.screen.wait_settled(before, lambda found: found[:2] != box[:2])
+        self.assertIsNotNone(moved, "the window did not move")
         self.assertEqual(moved[2:], box[2:], "the same window")
         self.assertMovedBy(moved[0] - box[0], moved[1] - box[1])
         prompt.process.send_signal(signal.SIGTERM)
@@ -316,7 +317,9 @@ class Frames(unittest.TestCase):
             self.skipTest("the compositor's own frame")
         prompt, _, box, tree = self.show(env={"TAMSEL_ASKPASS_DEBUG": "1"})
         window = tree["children"][0]["extents"]
-        button = self.title_bar_nodes(tree)[1][0]["extents"]
+        closers = self.title_bar_nodes(tree)[1]
+        self.assertEqual(len(closers), 1, "a close button")
+        button = closers[0]["extents"]
         x = box[0] + button[0] - window[0] + button[2] // 2
         y = box[1] + button[1] - window[1] + button[3] // 2
         self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
