@@ -44,34 +44,23 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-ReplyPointer<xcb_get_property_reply_t> cardinals(xcb_connection_t* connection,
-                                                 xcb_window_t window, xcb_atom_t property) {
+ReplyPointer<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_window_t window,
+                                                xcb_atom_t name, xcb_atom_t type) {
     return {xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, window, property,
-                                                    XCB_ATOM_CARDINAL, 0, 1024),
+                                   xcb_get_property(connection, 0, window, name, type, 0, 4096),
                                    nullptr),
             &std::free};
 }
 
 bool managerRuns(xcb_connection_t* connection, xcb_window_t root) {
-    const ReplyPointer<xcb_get_property_reply_t> check(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, root,
-                                                atom(connection, "_NET_SUPPORTING_WM_CHECK"),
-                                                XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
+    const auto check =
+        property(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     return check && xcb_get_property_value_length(check.get()) == 4;
 }
 
 bool managerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t wanted) {
-    const ReplyPointer<xcb_get_property_reply_t> supported(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, root,
-                                                atom(connection, "_NET_SUPPORTED"),
-                                                XCB_ATOM_ATOM, 0, 4096),
-                               nullptr),
-        &std::free);
+    const auto supported =
+        property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (!supported || supported->format != 32) {
         return false;
     }
@@ -130,11 +119,11 @@ std::optional<FrameExtents> frameExtents(xcb_connection_t* connection, xcb_windo
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-    auto reply = cardinals(connection, window, extents);
+    auto reply = property(connection, window, extents, XCB_ATOM_CARDINAL);
     if (!reply || xcb_get_property_value_length(reply.get()) < 16) {
         QTimer::singleShot(frameAnswerWait, &watch.loop, &QEventLoop::quit);
         watch.loop.exec(QEventLoop::ExcludeUserInputEvents);
-        reply = cardinals(connection, window, extents);
+        reply = property(connection, window, extents, XCB_ATOM_CARDINAL);
     }
     qApp->removeNativeEventFilter(&watch);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16) {
