@@ -69,9 +69,9 @@ TEST(QtTitleBar, SpansTheWindowAboveEverythingElse) {
     // Inside the window's one-pixel edge, across its whole width.
     EXPECT_EQ(bar.topLeft(), QPoint(1, 1));
     EXPECT_EQ(bar.width(), shown.dialog.width() - 2);
-    for (QWidget* part : {static_cast<QWidget*>(&shown.dialog.message),
-                          static_cast<QWidget*>(&shown.dialog.icon),
-                          static_cast<QWidget*>(&shown.dialog.buttons)}) {
+    for (QWidget* part :
+         {static_cast<QWidget*>(&shown.dialog.message), static_cast<QWidget*>(&shown.dialog.icon),
+          static_cast<QWidget*>(&shown.dialog.buttons)}) {
         EXPECT_GE(part->geometry().top(), bar.bottom()) << part->metaObject()->className();
     }
     // The close button at the right end, the title in the middle.
@@ -93,7 +93,8 @@ TEST(QtTitleBar, ItsCloseButtonEndsTheDialogAsTheWindowManagersCloseDoes) {
 
 TEST(QtTitleBar, AScreenReaderReadsTheTitleAndTheCloseButtonsName) {
     BarredDialog shown;
-    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&shown.bar().closeButton());
+    QAccessibleInterface* button =
+        QAccessible::queryAccessibleInterface(&shown.bar().closeButton());
     EXPECT_EQ(button->role(), QAccessible::Button);
     EXPECT_EQ(accessibleName(shown.bar().closeButton()), "Close");
     EXPECT_EQ(accessibleName(const_cast<QLabel&>(shown.bar().title())), "Tamsel");

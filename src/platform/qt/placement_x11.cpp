@@ -46,9 +46,8 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
 
 ReplyPointer<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_window_t window,
                                                 xcb_atom_t name, xcb_atom_t type) {
-    return {xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, window, name, type, 0, 4096),
-                                   nullptr),
+    return {xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr),
             &std::free};
 }
 
@@ -157,8 +156,8 @@ void placeInTheMiddle(QWidget& window) {
     }
     const FrameExtents& frame = *extents;
     const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    const QRect area = (screen != nullptr ? screen : QGuiApplication::primaryScreen())
-                           ->availableGeometry();
+    const QRect area =
+        (screen != nullptr ? screen : QGuiApplication::primaryScreen())->availableGeometry();
     const int width = window.width() + frame.left + frame.right;
     const int height = window.height() + frame.top + frame.bottom;
     // The frame's top left corner: the window manager puts it there.

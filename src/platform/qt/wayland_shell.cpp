@@ -32,20 +32,18 @@ void noteDefaultMode(void* data, org_kde_kwin_server_decoration_manager*, uint32
 
 constexpr org_kde_kwin_server_decoration_manager_listener kdeListener{noteDefaultMode};
 
-void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                uint32_t) {
+void noteGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto& globals = *static_cast<Globals*>(data);
     if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) {
         globals.decorationManager = true;
-    } else if (std::strcmp(interface, org_kde_kwin_server_decoration_manager_interface.name) ==
-               0) {
+    } else if (std::strcmp(interface, org_kde_kwin_server_decoration_manager_interface.name) == 0) {
         org_kde_kwin_server_decoration_manager_add_listener(
             static_cast<org_kde_kwin_server_decoration_manager*>(wl_registry_bind(
                 registry, name, &org_kde_kwin_server_decoration_manager_interface, 1)),
             &kdeListener, &globals);
     } else if (std::strcmp(interface, gtk_shell1_interface.name) == 0) {
-        globals.gtkShell = static_cast<gtk_shell1*>(
-            wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
+        globals.gtkShell =
+            static_cast<gtk_shell1*>(wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
     }
 }
 
@@ -63,9 +61,10 @@ QPlatformNativeInterface* waylandInterface() {
 Globals readGlobals() {
     Globals globals;
     QPlatformNativeInterface* native = waylandInterface();
-    auto* display = native != nullptr ? static_cast<wl_display*>(
-                                            native->nativeResourceForIntegration("wl_display"))
-                                      : nullptr;
+    auto* display =
+        native != nullptr
+            ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+            : nullptr;
     if (display == nullptr) {
         return globals;
     }
@@ -106,16 +105,16 @@ void placeAsDialog(QWidget& window) {
     if (shell == nullptr || handle == nullptr) {
         return;
     }
-    auto* surface = static_cast<wl_surface*>(
-        waylandInterface()->nativeResourceForWindow("surface", handle));
+    auto* surface =
+        static_cast<wl_surface*>(waylandInterface()->nativeResourceForWindow("surface", handle));
     if (surface == nullptr) {
         return;
     }
     // Kept with the window: the compositor forgets it with the surface.
     gtk_surface1* dialog = gtk_shell1_get_gtk_surface(shell, surface);
     gtk_surface1_set_modal(dialog);
-    wl_display_flush(static_cast<wl_display*>(
-        waylandInterface()->nativeResourceForIntegration("wl_display")));
+    wl_display_flush(
+        static_cast<wl_display*>(waylandInterface()->nativeResourceForIntegration("wl_display")));
 }
 
 } // namespace platform::qt
