@@ -110,7 +110,8 @@ void placeAsDialog(QWidget& window) {
     if (surface == nullptr) {
         return;
     }
-    // Kept with the window: the compositor forgets it with the surface.
+    // Once for each surface, as the protocol allows: Qt makes a new one each
+    // time it shows the window. The compositor forgets it with the surface.
     gtk_surface1* dialog = gtk_shell1_get_gtk_surface(shell, surface);
     gtk_surface1_set_modal(dialog);
     wl_display_flush(
