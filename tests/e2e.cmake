@@ -20,11 +20,12 @@ function(tamsel_e2e_tests module)
     endforeach()
 endfunction()
 
-tamsel_e2e_tests(test_dialog Answers Screen Focus FocusStealingPrevention DesktopEntry)
+tamsel_e2e_tests(test_dialog Answers Screen Focus FocusStealingPrevention DesktopEntry Placement)
 tamsel_e2e_tests(test_robustness Interrupted NoDisplay WritesNoFile KeyboardGrab TwoPrompts
                  StandardDescriptors CallerGone SystemBusNeverAnswers)
 tamsel_e2e_tests(test_wayland Wayland DesktopShell NestedWeston CapsLockOnWeston TwoPromptsWeston NestedKWin NestedMutter
                  StrictFocus RepeatedOnWeston RepeatedOnKWin RepeatedOnMutter)
+tamsel_e2e_tests(test_wayland FramesWeston FramesMutter FramesKWinWithoutDecorations FramesKWin)
 
 # Preloaded by the repeated Wayland rows: widens a race of the window's frame
 # callbacks. Without the sanitizers, as environment_watch below.

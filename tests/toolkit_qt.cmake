@@ -33,3 +33,8 @@ target_compile_definitions(theme_plugin_test PRIVATE
     STANDIN_PLUGINS="${TAMSEL_STANDIN_PLUGINS}"
     STANDIN_THEME_PLUGIN="$<TARGET_FILE:standin_theme_plugin>")
 add_dependencies(theme_plugin_test standin_theme_plugin)
+
+# The dialog's own title bar, for Wayland compositors that draw no frames.
+tamsel_test(title_bar_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_bar_test.cpp
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test)

@@ -66,6 +66,13 @@ void drawInSharedMemoryOnWayland() {
     setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
 }
 
+// Qt's own title bar, which Qt 6.8 would draw with the integration above
+// (Qt 6.4 does not), is left to the dialog: where the compositor draws no
+// frame, the dialog draws its title bar itself, the same on every Qt.
+void drawNoQtWindowFrames() {
+    setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 1);
+}
+
 std::optional<std::string>& startupId() {
     static std::optional<std::string> id;
     return id;
@@ -94,6 +101,7 @@ void prepareStartupEnvironment() {
     composeKeysInProcess();
     nameTheWindowByItsDesktopEntry();
     drawInSharedMemoryOnWayland();
+    drawNoQtWindowFrames();
     keepTheCallersStartupId();
 }
 

@@ -317,6 +317,7 @@ class Weston:
     default here); the kiosk shell starts neither."""
 
     SOCKET = "wayland-tamsel"  # in the desktop's own runtime directory
+    SHELL_SETTINGS = ""  # more lines of weston.ini's [shell]
 
     def __init__(self, desktop, backend="x11", shell=None):
         self.desktop = desktop
@@ -325,7 +326,7 @@ class Weston:
         with open(config, "w") as file:
             # Nothing of the machine's own weston.ini; no lock screen that
             # would take the focus from the dialog.
-            file.write("[shell]\nlocking=false\n")
+            file.write("[shell]\nlocking=false\n" + self.SHELL_SETTINGS)
         command = ["weston", f"--backend={backend}-backend.so", f"--socket={self.SOCKET}",
                    f"--config={config}", "--idle-time=0", "--debug",
                    "--logger-scopes=log,proto", f"--log={self.log}"]

@@ -75,7 +75,15 @@ class NestedCompositor:
         found = wait_until(window, 30)
         if not found:
             raise AssertionError(f"{self.SOCKET}'s window did not show")
+        self.window = found
         self.desktop.xdotool("windowfocus", "--sync", found)
+
+    def output_geometry(self):
+        """Where on the X screen the compositor draws its one output: its
+        window's x, y, width and height."""
+        shown = self.desktop.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in shown.split())
+        return tuple(int(values[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 class KWin(NestedCompositor):

@@ -257,5 +257,69 @@ class DesktopEntry(DesktopTest):
         prompt.key("Escape").finish()
 
 
+class Placement(DesktopTest):
+    """Where the dialog opens on X11: its frame's middle is the middle of the
+    monitor the pointer is on (two side by side here), whether the window
+    manager tells the frame's size beforehand (openbox), places the window
+    itself (kwin_x11, which cannot tell) or none runs."""
+
+    MONITORS = {"left": (0, 0, 512, 768), "right": (512, 0, 512, 768)}
+
+    def setUp(self):
+        super().setUp()
+        for name, (x, y, width, height) in self.MONITORS.items():
+            subprocess.run(["xrandr", "--setmonitor", name,
+                            f"{width}/{width // 4}x{height}/{height // 4}+{x}+{y}", "none"],
+                           env=self.desktop.env, check=True, capture_output=True, timeout=30)
+
+    def start_window_manager(self, command):
+        manager = subprocess.Popen(command, env=self.desktop.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.desktop.processes.append(manager)
+
+        def running():
+            shown = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                   env=self.desktop.env, capture_output=True, text=True,
+                                   timeout=30)
+            return "window id" in shown.stdout
+
+        self.assertTrue(wait_until(running, 60), f"{command[0]} did not start")
+
+    def frame_middle(self, window_id):
+        """The middle of the window with the frame round it, in the root's coordinates."""
+        from Xlib import display as xdisplay
+        x = xdisplay.Display(self.desktop.display)
+        try:
+            window = x.create_resource_object("window", int(window_id))
+            geometry = window.get_geometry()
+            origin = window.translate_coords(x.screen().root, 0, 0)
+            extents = window.get_full_property(x.intern_atom("_NET_FRAME_EXTENTS"), 0)
+            left, right, top, bottom = extents.value.tolist() if extents else (0, 0, 0, 0)
+            return (-origin.x - left + (geometry.width + left + right) / 2,
+                    -origin.y - top + (geometry.height + top + bottom) / 2)
+        finally:
+            x.close()
+
+    def test_the_frame_is_in_the_middle_of_the_pointers_monitor(self):
+        managers = {"no window manager": None, "openbox": ["openbox"], "kwin_x11": ["kwin_x11"]}
+        for name, command in managers.items():
+            if command:
+                self.start_window_manager(command)
+            for monitor, (x, y, width, height) in self.MONITORS.items():
+                with self.subTest(manager=name, monitor=monitor):
+                    self.desktop.xdotool("mousemove", "--sync", str(x + 20), str(y + 20))
+                    prompt = Prompt(self.desktop).wait_focused()
+                    window = prompt.window()
+                    middle = (x + width / 2, y + height / 2)
+                    # Once the window manager has framed it.
+                    wait_until(lambda: self.frame_middle(window) == middle, 10)
+                    found = self.frame_middle(window)
+                    prompt.key("Escape")
+                    self.assertRun(prompt, 1, b"")
+                    # Half a pixel off where the frame's size is odd.
+                    self.assertAlmostEqual(found[0], middle[0], delta=0.5)
+                    self.assertAlmostEqual(found[1], middle[1], delta=0.5)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -186,8 +186,8 @@ class Window(KeysTest):
 
 
 class WaylandTitle(WestonTest):
-    """On Wayland the compositor is told the title, and Qt's own title bar,
-    drawn where the compositor draws none, shows the window's."""
+    """On Wayland the compositor is told the title, and the dialog's own
+    title bar, drawn where the compositor draws none, shows the window's."""
 
     shell = "kiosk-shell.so"
 

@@ -2,6 +2,7 @@
 picks its Wayland platform by itself, the dialog shows and takes typing, and
 the ends of a run behave as on X11."""
 
+import copy
 import os
 import re
 import signal
@@ -12,6 +13,7 @@ import unittest
 from harness import (PROGRAM, Desktop, WaylandPrompt, Weston, accessibility_tree, find_nodes,
                      wait_until)
 from nested import KWin, Mutter, NestedPrompt, StrictMutter, TokenTerminal, XClient
+from screen import Screen
 
 
 def caps_lock_sign(desktop, prompt):
@@ -446,6 +448,194 @@ class StrictFocus(unittest.TestCase):
         prompt.process.send_signal(signal.SIGTERM)
         prompt.finish()
         self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
+
+
+class StillWeston(Weston):
+    """weston without its panel, whose clock would change the screen, and
+    without its fade in at start."""
+
+    SHELL_SETTINGS = "panel-position=none\nstartup-animation=none\n"
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        # Its desktop shell tells it so once the background is up.
+        if not wait_until(lambda: re.search(r"desktop_ready\(", self.log_text()), 30):
+            raise AssertionError("weston's desktop never got ready")
+
+
+class Frames(unittest.TestCase):
+    """The window's frame and place, as a user sees them on the screen: where
+    the compositor draws no frame (weston, mutter, kwin without a decoration
+    plugin), the dialog's own title bar says Tamsel, moves the window when
+    dragged and closes it with its button; where it draws one (kwin with
+    Breeze), the frame is the compositor's alone."""
+
+    compositor_draws_frames = False
+    DRAG = (80, 60)
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TAMSEL_ASKPASS names no program")
+        self.desktop = Desktop(accessibility=True)
+        self.addCleanup(self.desktop.close)
+        self.compositor = self.start_compositor()
+        self.screen = Screen(self.desktop)
+
+    def start_compositor(self):
+        raise NotImplementedError
+
+    def start_prompt(self, env=None):
+        raise NotImplementedError
+
+    def show(self, env=None):
+        """Starts the program and waits until its window stands still on the
+        screen at its own size; returns the prompt, the window's box on the
+        screen and its accessibility tree."""
+        self.screen.park_pointer()
+        before = self.screen.picture()
+        prompt = self.start_prompt(env)
+        tree = accessibility_tree(self.desktop, prompt.process.pid)
+        self.assertIsNotNone(tree, "the dialog never showed")
+        window = tree["children"][0]
+        width, height = window["extents"][2:]
+        if self.compositor_draws_frames:
+            def framed(box):
+                # A title bar above the window at least.
+                return box[2] >= width and box[3] >= height + 20
+            box = self.screen.wait_settled(before, framed)
+        else:
+            box = self.screen.wait_settled(before, lambda box: box[2:] == (width, height))
+        self.assertIsNotNone(box, "the window never showed on the screen")
+        return prompt, before, box, tree
+
+    def assertRun(self, prompt, status, output, errors=b""):
+        prompt.finish()
+        self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors),
+                         (status, output, errors))
+
+    def title_bar_nodes(self, tree):
+        return (find_nodes(tree, role="label", name="Tamsel"),
+                find_nodes(tree, role="push button", name="Close"))
+
+    def test_the_title_bar_says_tamsel_and_names_its_close_button(self):
+        prompt, _, box, tree = self.show()
+        titles, closers = self.title_bar_nodes(tree)
+        if self.compositor_draws_frames:
+            self.assertEqual((titles, closers), ([], []), "no title bar of the dialog's own")
+        else:
+            self.assertEqual((len(titles), len(closers)), (1, 1), "a title and a close button")
+            # At the top, above everything else in the window.
+            title_y = titles[0]["extents"][1]
+            field_y = find_nodes(tree, role="password text")[0]["extents"][1]
+            self.assertLess(title_y, field_y)
+        prompt.process.send_signal(signal.SIGTERM)
+        self.assertRun(prompt, 1, b"")
+
+    def test_dragged_by_its_title_bar_the_window_moves(self):
+        if self.compositor_draws_frames:
+            self.skipTest("the compositor's own frame")
+        prompt, before, box, _ = self.show()
+        x, y = box[0] + 30, box[1] + 8
+        self.desktop.xdotool("mousemove", "--sync", str(x), str(y))
+        self.desktop.xdotool("mousedown", "1")
+        self.wait_moving(prompt)
+        steps = 10
+        for step in range(1, steps + 1):
+            self.desktop.xdotool("mousemove", "--sync", str(x + self.DRAG[0] * step // steps),
+                                 str(y + self.DRAG[1] * step // steps))
+        self.desktop.xdotool("mouseup", "1")
+        self.screen.park_pointer()
+        moved = self.screen.wait_settled(before, lambda found: found[:2] != box[:2])
+        self.assertIsNotNone(moved, "the window did not move")
+        self.assertEqual(moved[2:], box[2:], "the same window")
+        self.assertMovedBy(moved[0] - box[0], moved[1] - box[1])
+        prompt.process.send_signal(signal.SIGTERM)
+        self.assertRun(prompt, 1, b"")
+
+    def wait_moving(self, prompt):
+        """Where the compositor's log shows the move starting, it waits for it."""
+
+    def assertMovedBy(self, dx, dy):
+        """Moved the pointer's way, most of the way: a compositor that starts
+        the move after the first steps misses those."""
+        self.assertGreaterEqual(dx, self.DRAG[0] // 2, f"moved by {dx}, {dy}")
+        self.assertGreaterEqual(dy, self.DRAG[1] // 2, f"moved by {dx}, {dy}")
+        self.assertLessEqual(dx, self.DRAG[0])
+        self.assertLessEqual(dy, self.DRAG[1])
+
+    def test_its_close_button_cancels_as_the_window_managers_close_does(self):
+        if self.compositor_draws_frames:
+            self.skipTest("the compositor's own frame")
+        prompt, _, box, tree = self.show(env={"TAMSEL_ASKPASS_DEBUG": "1"})
+        window = tree["children"][0]["extents"]
+        closers = self.title_bar_nodes(tree)[1]
+        self.assertEqual(len(closers), 1, "a close button")
+        button = closers[0]["extents"]
+        x = box[0] + button[0] - window[0] + button[2] // 2
+        y = box[1] + button[1] - window[1] + button[3] // 2
+        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        self.assertRun(prompt, 1, b"", b"tamsel-askpass: cancelled: window closed\n")
+
+
+class FramesWeston(Frames):
+    def start_compositor(self):
+        return StillWeston(self.desktop)
+
+    def start_prompt(self, env=None):
+        return WaylandPrompt(self.compositor, command=None if env is None else [
+            "env", *(f"{name}={value}" for name, value in env.items()), PROGRAM, "Password:"])
+
+    def wait_moving(self, prompt):
+        prompt.wait_for([r"rq xdg_toplevel@\d+\.move\("], "the window was not moved", 30)
+
+    def assertMovedBy(self, dx, dy):
+        # The move started before the pointer did: the whole way.
+        self.assertEqual((dx, dy), self.DRAG)
+
+
+class NestedFrames(Frames):
+    def start_prompt(self, env=None):
+        nested = self.compositor
+        if env:
+            nested = copy.copy(nested)
+            nested.env = dict(nested.env, **env)
+        return NestedPrompt(nested).wait_focused()
+
+
+class FramesMutter(NestedFrames):
+    def start_compositor(self):
+        return Mutter(self.desktop)
+
+    def test_the_window_opens_centred_on_the_monitor(self):
+        """As GNOME's own dialogs: the window's middle is the output's."""
+        prompt, _, box, _ = self.show()
+        output = self.compositor.output_geometry()
+        centre = (output[0] + output[2] / 2, output[1] + output[3] / 2)
+        found = (box[0] + box[2] / 2, box[1] + box[3] / 2)
+        self.assertAlmostEqual(found[0], centre[0], delta=1, msg=f"box {box} in {output}")
+        self.assertAlmostEqual(found[1], centre[1], delta=1, msg=f"box {box} in {output}")
+        prompt.process.send_signal(signal.SIGTERM)
+        self.assertRun(prompt, 1, b"")
+
+
+class FramesKWinWithoutDecorations(NestedFrames):
+    """kwin with its decorations turned off: it offers xdg-decoration still,
+    and says through KDE's protocol that it draws none."""
+
+    def start_compositor(self):
+        os.makedirs(self.desktop.path("config"), exist_ok=True)
+        with open(self.desktop.path("config/kwinrc"), "w") as file:
+            file.write("[org.kde.kdecoration2]\nNoPlugin=true\n")
+        return KWin(self.desktop)
+
+
+class FramesKWin(NestedFrames):
+    """kwin with Breeze, as in Plasma: kwin draws the frame."""
+
+    compositor_draws_frames = True
+
+    def start_compositor(self):
+        return KWin(self.desktop)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include "platform/qt/alert_icon.h"
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
+#include "platform/qt/placement.h"
+#include "platform/qt/wayland_shell.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -34,9 +36,9 @@ AlertDialog::AlertDialog() {
     // A fixed-size dialog: nothing to minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    // Titled by the application's name also where Qt draws the title bar
-    // itself (Wayland without the compositor's decorations): that bar shows
-    // the window's own title only.
+    // Titled by the application's name also where the dialog draws its own
+    // title bar (Wayland without the compositor's frames): that bar shows
+    // the window's title.
     setWindowTitle(QGuiApplication::applicationDisplayName());
     column.setSizeConstraint(QLayout::SetFixedSize);
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
@@ -56,6 +58,9 @@ AlertDialog::AlertDialog() {
     row.addLayout(&body);
     column.addLayout(&row);
     column.addWidget(&buttons);
+    if (!compositorDrawsFrames()) {
+        titleBar = addTitleBar(*this, column);
+    }
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent* event) {
@@ -158,10 +163,12 @@ ModalResponse QtAlert::runModal() {
         widgetOf(view).setFocus(Qt::OtherFocusReason);
     }
     dialog_->setWindowModality(Qt::ApplicationModal);
+    placeInTheMiddle(*dialog_);
     answerKeys_.watch();
     chordKeys_.watch();
     keyboardGrab_.watch();
     front_.show(QtApplication::instance().activates());
+    placeAsDialog(*dialog_);
     // The dialog's own loop, which QDialog::exec would end by hiding the
     // window first.
     QEventLoop loop;

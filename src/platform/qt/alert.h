@@ -8,6 +8,7 @@
 #include "platform/qt/keyboard_grab.h"
 #include "platform/qt/mnemonic_button.h"
 #include "platform/qt/mnemonics.h"
+#include "platform/qt/title_bar.h"
 #include "platform/qt/view.h"
 #include "platform/qt/window_front.h"
 
@@ -42,6 +43,8 @@ class AlertDialog final : public QDialog {
     // Held by the dialog, so that they go with the dialog's window.
     std::vector<std::unique_ptr<MnemonicButton>> ownButtons;
     std::optional<PlacedView> accessory;
+    // Where the compositor draws no frame.
+    std::unique_ptr<TitleBar> titleBar;
     // How the dialog was turned down, first come: "Escape", "window closed",
     // "Cancel button". For the diagnostic of a cancel.
     const char* endedBy = nullptr;
