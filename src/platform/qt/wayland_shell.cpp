@@ -1,5 +1,7 @@
 #include "platform/qt/wayland_shell.h"
 
+#include "platform/qt/wayland_display.h"
+
 #include "gtk-shell-client-protocol.h"
 #include "server-decoration-client-protocol.h"
 
@@ -60,11 +62,7 @@ QPlatformNativeInterface* waylandInterface() {
 
 Globals readGlobals() {
     Globals globals;
-    QPlatformNativeInterface* native = waylandInterface();
-    auto* display =
-        native != nullptr
-            ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
-            : nullptr;
+    wl_display* display = waylandDisplay();
     if (display == nullptr) {
         return globals;
     }
@@ -114,8 +112,7 @@ void placeAsDialog(QWidget& window) {
     // time it shows the window. The compositor forgets it with the surface.
     gtk_surface1* dialog = gtk_shell1_get_gtk_surface(shell, surface);
     gtk_surface1_set_modal(dialog);
-    wl_display_flush(
-        static_cast<wl_display*>(waylandInterface()->nativeResourceForIntegration("wl_display")));
+    wl_display_flush(waylandDisplay());
 }
 
 } // namespace platform::qt
