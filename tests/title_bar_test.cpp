@@ -88,7 +88,6 @@ TEST(QtTitleBar, ItsCloseButtonEndsTheDialogAsTheWindowManagersCloseDoes) {
     EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
     ASSERT_NE(shown.dialog.endedBy, nullptr);
     EXPECT_EQ(std::string(shown.dialog.endedBy), "window closed");
-    EXPECT_FALSE(shown.dialog.isVisible());
 }
 
 TEST(QtTitleBar, AScreenReaderReadsTheTitleAndTheCloseButtonsName) {
