@@ -4,11 +4,14 @@ include_guard(GLOBAL)
 
 # The manual page and the changelog go out compressed, as Debian's policy
 # asks (gzip -n: no name or time stamp, so the bytes depend on the text only).
+# The output's folder is made by the command itself: Ninja makes it for every
+# OUTPUT, the Makefile generators do not.
 find_program(TAMSEL_GZIP gzip REQUIRED)
 set(tamsel_docs)
 foreach(doc tamsel-askpass.1 changelog)
     set(compressed ${PROJECT_BINARY_DIR}/docs/${doc}.gz)
     add_custom_command(OUTPUT ${compressed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
         COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TAMSEL_GZIP}
                 ${PROJECT_SOURCE_DIR}/docs/${doc} ${compressed}
         DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc} VERBATIM)
