@@ -65,6 +65,10 @@ class OffscreenQt : public testing::Environment {
         prepareStartupEnvironment();
         Application::sharedApplication();
     }
+    // The last case's window goes at the next turn of an event loop, as in the
+    // program; with none to come it would go in the exit handlers, where Qt
+    // 6.8 delivers what is left, after the offscreen platform has gone.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 [[maybe_unused]] const auto* const offscreenQt = testing::AddGlobalTestEnvironment(new OffscreenQt);
