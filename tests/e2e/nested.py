@@ -143,19 +143,14 @@ class NestedPrompt(Prompt):
     def __init__(self, compositor):
         super().__init__(compositor.desktop, env=compositor.env, command=[PROGRAM, "Password:"])
 
-    def field(self):
-        """The password field's node of the accessibility tree, or None."""
+    def field_states(self):
         script = os.path.join(os.path.dirname(__file__), "atspi_dump.py")
         result = subprocess.run(["/usr/bin/python3", script, str(self.process.pid)],
                                 env=self.desktop.env, capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
             return None
         fields = find_nodes(json.loads(result.stdout), role="password text")
-        return fields[0] if fields else None
-
-    def field_states(self):
-        field = self.field()
-        return field["states"] if field else None
+        return fields[0]["states"] if fields else None
 
     def wait_focused(self, timeout=30):
         """Waits until the password field holds the keyboard focus, which Qt

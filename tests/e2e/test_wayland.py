@@ -176,8 +176,8 @@ class NestedDesktopCompositor(unittest.TestCase):
         # stopped one, typed into) is dropped by the compositor, which runs
         # on; Qt then ends the process itself, with status 1. KWin 6.3 and
         # mutter 48 keep far more for a client (up to 1 MiB) than this typing
-        # fills: there the field takes every letter, and the row has nothing
-        # to see.
+        # fills: there the program answers again once it runs, takes Return
+        # and gives every letter, and the row has nothing to see.
         self.terminal.type_into("ls\n")
         prompt = NestedPrompt(self.nested).wait_focused().type("abcd")
         typed = 1000
@@ -186,16 +186,13 @@ class NestedDesktopCompositor(unittest.TestCase):
             self.desktop.xdotool("type", "--delay", "2", "x" * typed)
         finally:
             prompt.process.send_signal(signal.SIGCONT)
-
-        def kept():
-            field = prompt.process.poll() is None and prompt.field()
-            return field and len(field["text"] or "") == len("abcd") + typed
-
-        if wait_until(lambda: prompt.process.poll() is not None or kept(), 60, interval=0.2) \
-                and prompt.process.poll() is None:
-            prompt.key("Escape").finish()
-            self.skipTest(f"{self.nested.SOCKET} kept every event for the stopped program")
+        wait_until(lambda: prompt.process.poll() is not None or prompt.field_states(), 60,
+                   interval=0.2)
+        if prompt.process.poll() is None:
+            prompt.key("Return")
         prompt.finish()
+        if (prompt.process.returncode, prompt.output) == (0, b"abcd" + b"x" * typed + b"\n"):
+            self.skipTest(f"{self.nested.SOCKET} kept every event for the stopped program")
         self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
         self.assertIsNone(self.nested.process.poll(), "the compositor runs on")
 
