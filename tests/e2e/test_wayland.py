@@ -130,6 +130,19 @@ class NestedWeston(WestonTest):
     def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 
+    def test_dropped_by_the_compositor_cancels(self):
+        # weston keeps no more for a client than libwayland's default, on
+        # Debian 12 and 13 alike: a stopped client, typed into, is dropped,
+        # weston runs on, and Qt ends the process with status 1.
+        prompt = WaylandPrompt(self.weston).wait_focused().type("abcd")
+        prompt.process.send_signal(signal.SIGSTOP)
+        try:
+            self.desktop.xdotool("type", "--delay", "2", "x" * 1000)
+        finally:
+            prompt.process.send_signal(signal.SIGCONT)
+        self.assertCancelled(prompt)
+        self.assertIsNone(self.weston.process.poll(), "the compositor runs on")
+
 
 class NestedDesktopCompositor(unittest.TestCase):
     """KDE's or GNOME's compositor nested in the test's Xvfb, with Xwayland.
