@@ -4,11 +4,14 @@ include_guard(GLOBAL)
 
 # The manual page and the changelog go out compressed, as Debian's policy
 # asks (gzip -n: no name or time stamp, so the bytes depend on the text only).
+# The output's folder is made by the command itself: Ninja makes it for every
+# OUTPUT, the Makefile generators do not.
 find_program(TAMSEL_GZIP gzip REQUIRED)
 set(tamsel_docs)
 foreach(doc tamsel-askpass.1 changelog)
     set(compressed ${PROJECT_BINARY_DIR}/docs/${doc}.gz)
     add_custom_command(OUTPUT ${compressed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
         COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TAMSEL_GZIP}
                 ${PROJECT_SOURCE_DIR}/docs/${doc} ${compressed}
         DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc} VERBATIM)
@@ -45,8 +48,22 @@ Dutch.")
 # which it cannot see, so they are named here: xcb (X11) and Wayland; and
 # Qt's SVG icon engine, for the dialog's icon from themes that have SVG icons
 # only (KDE's Breeze).
+# The SVG engine is in libqt6svg6 on Debian 12 and in a package of its own,
+# qt6-svg-plugins, from Debian 13 on: the package that holds it on the build
+# machine is named, as the shared libraries' packages are.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6")
+set(tamsel_svg_icons qt6-svg-plugins)
+file(STRINGS /etc/os-release tamsel_debian_12 REGEX "^VERSION_ID=\"?12\"?$")
+if(tamsel_debian_12)
+    set(tamsel_svg_icons libqt6svg6)
+endif()
+execute_process(
+    COMMAND dpkg-query -S ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/iconengines/libqsvgicon.so
+    OUTPUT_VARIABLE tamsel_svg_owner ERROR_QUIET RESULT_VARIABLE tamsel_svg_status)
+if(tamsel_svg_status EQUAL 0 AND tamsel_svg_owner MATCHES "^([^:,]+)")
+    set(tamsel_svg_icons ${CMAKE_MATCH_1})
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, ${tamsel_svg_icons}")
 # The fingerprint hint asks fprintd; without it the hint is simply not shown.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fprintd, sudo")
 

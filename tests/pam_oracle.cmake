@@ -30,5 +30,6 @@ tamsel_test(sudo_pam_oracle_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/sudo_pam_oracle_test.cpp
     LIBRARIES tamsel_foundation)
 target_compile_definitions(sudo_pam_oracle_test PRIVATE
-    LIBPAM_VERDICT="$<TARGET_FILE:libpam_verdict>")
+    LIBPAM_VERDICT="$<TARGET_FILE:libpam_verdict>"
+    LIBPAM_1_7=$<VERSION_GREATER_EQUAL:${TAMSEL_PAM_VERSION},1.7>)
 add_dependencies(sudo_pam_oracle_test libpam_verdict)

@@ -51,10 +51,15 @@ Libpam libpamOn(const std::filesystem::path& confdir) {
     return byStatus[std::min<std::size_t>(WEXITSTATUS(status), std::size(byStatus) - 1)];
 }
 
+// Where libpam's versions differ, the check follows libpam 1.5.2 (Debian 12):
+// libpam 1.7 (Debian 13) assembles continued lines otherwise in two rare
+// cases, and on one include loop reads memory it never set, so that its
+// verdict there changes from run to run.
 struct OracleCase {
     const char* name;
     std::vector<PamFile> tree;
-    Libpam libpam; // as observed
+    Libpam libpam;                 // as observed with libpam 1.5.2
+    std::vector<Libpam> libpam17{}; // as observed with libpam 1.7, where that differs
 };
 
 void PrintTo(const OracleCase& oracleCase, std::ostream* out) {
@@ -68,9 +73,13 @@ TEST_P(SudoPamOracle, CheckAgreesWithLibpam) {
     const std::filesystem::path confdir = layPamTree(dir, GetParam().tree);
     const Libpam libpam = libpamOn(confdir);
     const bool ours = platform::authStackHasModule(confdir.string(), "sudo", "pam_fprintd.so");
-    EXPECT_EQ(libpam, GetParam().libpam) << "libpam itself changed";
-    EXPECT_EQ(ours, libpam == Libpam::callsModule)
-        << "the check differs from libpam, which " << libpam;
+    const OracleCase& row = GetParam();
+    const std::vector<Libpam> observed =
+        LIBPAM_1_7 && !row.libpam17.empty() ? row.libpam17 : std::vector{row.libpam};
+    EXPECT_NE(std::find(observed.begin(), observed.end(), libpam), observed.end())
+        << "libpam itself changed: it " << libpam;
+    EXPECT_EQ(ours, row.libpam == Libpam::callsModule)
+        << "the check differs from libpam 1.5.2, which " << row.libpam;
 }
 
 std::string caseName(const testing::TestParamInfo<OracleCase>& info) {
@@ -169,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"sudo", "\0auth required pam_unix.so\n"s}, {"other", fingers}},
                    calls},
         OracleCase{
-            "AfterABackslash", {{"sudo", "auth sufficient \\\0junk\n pam_fprintd.so\n"s}}, calls},
+            "AfterABackslash", {{"sudo", "auth sufficient \\\0junk\n pam_fprintd.so\n"s}}, calls,
+            {skips}},
         OracleCase{"AfterTheIncludedName",
                    {{"sudo", "@include @dir/fingers\0 more\n"s}, {"fingers", fingers}},
                    calls}),
@@ -323,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OracleCase{"Continued",
                    {{"sudo", "auth \\\n\tsufficient \\  \n# in between\n\n  pam_fprintd.so\n"}},
-                   calls},
+                   calls,
+                   {skips}},
         OracleCase{"IntoTheArguments",
                    {{"sudo", "auth required pam_unix.so \\\n pam_fprintd.so\n"}},
                    skips},
@@ -377,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                    failsToStart},
         OracleCase{"DirectiveLoopUnderAnAuthInclude",
                    {{"sudo", "auth include @dir/a\n" + fingers}, {"a", "@include @dir/a\n"}},
-                   calls},
+                   calls,
+                   {calls, skips}},
         OracleCase{"AuthIncludeLoop",
                    {{"sudo", "auth include @dir/a\n" + fingers}, {"a", "auth include @dir/a\n"}},
                    calls},

@@ -67,6 +67,10 @@ class OffscreenQt : public testing::Environment {
         prepareStartupEnvironment();
         Application::sharedApplication();
     }
+    // The last case's window goes at the next turn of an event loop, as in the
+    // program; with none to come it would go in the exit handlers, where Qt
+    // 6.8 delivers what is left, after the offscreen platform has gone.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 [[maybe_unused]] const auto* const offscreenQt = testing::AddGlobalTestEnvironment(new OffscreenQt);
@@ -904,8 +908,8 @@ TEST_F(QtDialog, TheWindowIsTamselsAndHasNothingToMinimiseOrMaximise) {
     });
 }
 
-QImage iconImage(const QIcon& icon) {
-    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage iconImage(const QIcon& icon, QSize size = {32, 32}) {
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // The icon beside the texts, the window's icon, and the theme's when it has one.
@@ -914,7 +918,7 @@ struct IconCase {
     std::string file;  // the theme's only icon
     std::string theme; // its index.theme's directory entry
     bool themes;       // the dialog shows the theme's icon
-    int pictureSize;   // or 0: the message box's size
+    int pictureSize;   // the theme's, or 0: the message box's size
     std::string themeName = "test";
 };
 
@@ -961,16 +965,19 @@ TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
         const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         if (iconCase.themes) {
             EXPECT_EQ(shown.pixelColor(shown.rect().center()), themeColor);
+            // A picture the theme has only smaller is not blown up.
+            EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize().width(),
+                      iconCase.pictureSize ? iconCase.pictureSize : size);
         } else {
+            // The sign as the style gives it at the message box's size: Qt 6.4
+            // its 32 px picture, Qt 6.8 its largest scaled down to the size.
             EXPECT_EQ(shown,
-                      iconImage(dialog.style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+                      iconImage(dialog.style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                                QSize(size, size)));
         }
         EXPECT_EQ(iconImage(dialog.windowIcon()).pixelColor(16, 16),
                   iconImage(QIcon(picture->pixmap())).pixelColor(16, 16));
-        // The message box's size; a picture the theme has only smaller is not blown up.
         EXPECT_EQ(picture->size(), QSize(size, size));
-        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize().width(),
-                  iconCase.pictureSize ? iconCase.pictureSize : size);
         QLabel* message = labelShowing(dialog, title);
         ASSERT_NE(message, nullptr);
         EXPECT_LT(picture->geometry().right(), message->geometry().left());
@@ -987,11 +994,11 @@ INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon,
                                          IconCase{"Scalable", "dialog-password.svg",
                                                   "Size=16\nType=Scalable\nMaxSize=512\n", true, 0},
                                          IconCase{"ThemeLacksIt", "something-else.png",
-                                                  "Size=32\nType=Fixed\n", false, 32},
+                                                  "Size=32\nType=Fixed\n", false, 0},
                                          // No desktop named a theme: Qt's fallback is not
                                          // searched, as it holds applications' icons.
                                          IconCase{"OnlyTheFallbackTheme", "dialog-password.png",
-                                                  "Size=32\nType=Fixed\n", false, 32, "hicolor"}),
+                                                  "Size=32\nType=Fixed\n", false, 0, "hicolor"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The show-password toggle -----------------------------------------------------------------

@@ -31,7 +31,7 @@ void tellWhy(const char* reason, const char* detail) {
     if (diagnosticOutput < 0) {
         return;
     }
-    char line[512];
+    char line[512] = {}; // zeroed: GCC at -O0 takes the limit passed on for a read of unset bytes
     char* at = line;
     const char* limit = line + sizeof line - 1;
     append(at, limit, "tamsel-askpass: cancelled: ");

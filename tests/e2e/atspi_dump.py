@@ -11,6 +11,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+from atspi_roles import role_of  # noqa: E402
 
 
 def node(accessible):
@@ -29,7 +30,7 @@ def node(accessible):
     except Exception:
         pass
     return {
-        "role": accessible.get_role_name(),
+        "role": role_of(accessible),
         "name": accessible.get_name(),
         "description": accessible.get_description(),
         "text": text,

@@ -12,11 +12,12 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+from atspi_roles import role_of  # noqa: E402
 
 
 def heard(event):
     text = event.any_data if isinstance(event.any_data, str) else None
-    print(json.dumps({"type": event.type, "role": event.source.get_role_name(), "text": text}),
+    print(json.dumps({"type": event.type, "role": role_of(event.source), "text": text}),
           flush=True)
 
 

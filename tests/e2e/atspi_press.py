@@ -11,10 +11,11 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+from atspi_roles import role_of  # noqa: E402
 
 
 def find(accessible, name):
-    if accessible.get_role_name() == "push button" and accessible.get_name() == name:
+    if role_of(accessible) == "push button" and accessible.get_name() == name:
         return accessible
     for index in range(accessible.get_child_count()):
         found = find(accessible.get_child_at_index(index), name)

@@ -387,9 +387,12 @@ class WaylandPrompt(Prompt):
         self.since = weston.log_size()
         super().__init__(weston.desktop, env=weston.env, command=command or [PROGRAM, "Password:"])
 
+    # weston 14 writes the client's process id after its name: "client 0x... (PID 12) rq".
+    PID = r"(?: \(PID \d+\))?"
+
     def window_client(self, text):
         """weston's name for the client that made an application window: the program."""
-        toplevel = re.search(r"client (\w+) rq xdg_surface@\d+\.get_toplevel\(", text)
+        toplevel = re.search(rf"client (\w+){self.PID} rq xdg_surface@\d+\.get_toplevel\(", text)
         return toplevel and toplevel.group(1)
 
     def window_sees(self, *patterns):
@@ -402,7 +405,8 @@ class WaylandPrompt(Prompt):
             return False
         position, groups = 0, ()
         for pattern in patterns:
-            found = re.compile(f"client {client} {pattern.format(*groups)}").search(text, position)
+            found = re.compile(f"client {client}{self.PID} {pattern.format(*groups)}").search(
+                text, position)
             if not found:
                 return False
             position, groups = found.end(), found.groups()

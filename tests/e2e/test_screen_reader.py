@@ -93,7 +93,9 @@ class Orca:
     read from its debug output, which goes to a terminal (a pseudo-terminal
     of the test's): Orca writes a file in blocks, a terminal line by line."""
 
-    SPOKEN = re.compile(r" - SPEECH OUTPUT: '(.*)'(?:\{[^{}]*\})?$")
+    # The utterance, then the voice it is spoken in: Orca 43 writes it as
+    # "'text'{...}", Orca 48 as "'text' {...}", with the voice's family nested in it.
+    SPOKEN = re.compile(r" - SPEECH OUTPUT: '(.*)'(?: ?\{.*\})?$")
 
     def __init__(self, desktop):
         speech = os.path.join(desktop.env["XDG_CONFIG_HOME"], "speech-dispatcher")

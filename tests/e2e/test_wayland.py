@@ -145,6 +145,19 @@ class NestedWeston(WestonTest):
     def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 
+    def test_dropped_by_the_compositor_cancels(self):
+        # weston keeps no more for a client than libwayland's default, on
+        # Debian 12 and 13 alike: a stopped client, typed into, is dropped,
+        # weston runs on, and Qt ends the process with status 1.
+        prompt = WaylandPrompt(self.weston).wait_focused().type("abcd")
+        prompt.process.send_signal(signal.SIGSTOP)
+        try:
+            self.desktop.xdotool("type", "--delay", "2", "x" * 1000)
+        finally:
+            prompt.process.send_signal(signal.SIGCONT)
+        self.assertCancelled(prompt)
+        self.assertIsNone(self.weston.process.poll(), "the compositor runs on")
+
 
 class CapsLockOnWeston(WestonTest):
     """Nested weston with the accessibility bus, to read the field's sign."""
@@ -245,15 +258,25 @@ class NestedDesktopCompositor(DesktopCompositorTest):
     def test_dropped_by_the_compositor_cancels(self):
         # A client that reads none of its events while they pile up (here: a
         # stopped one, typed into) is dropped by the compositor, which runs
-        # on; Qt then ends the process itself, with status 1.
+        # on; Qt then ends the process itself, with status 1. KWin 6.3 and
+        # mutter 48 keep far more for a client (up to 1 MiB) than this typing
+        # fills: there the program answers again once it runs, takes Return
+        # and gives every letter, and the row has nothing to see.
         self.terminal.type_into("ls\n")
         prompt = NestedPrompt(self.nested).wait_focused().type("abcd")
+        typed = 1000
         prompt.process.send_signal(signal.SIGSTOP)
         try:
-            self.desktop.xdotool("type", "--delay", "2", "x" * 1000)
+            self.desktop.xdotool("type", "--delay", "2", "x" * typed)
         finally:
             prompt.process.send_signal(signal.SIGCONT)
+        wait_until(lambda: prompt.process.poll() is not None or prompt.field_states(), 60,
+                   interval=0.2)
+        if prompt.process.poll() is None:
+            prompt.key("Return")
         prompt.finish()
+        if (prompt.process.returncode, prompt.output) == (0, b"abcd" + b"x" * typed + b"\n"):
+            self.skipTest(f"{self.nested.SOCKET} kept every event for the stopped program")
         self.assertEqual((prompt.process.returncode, prompt.output, prompt.errors), (1, b"", b""))
         self.assertIsNone(self.nested.process.poll(), "the compositor runs on")
 

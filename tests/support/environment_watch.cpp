@@ -51,7 +51,7 @@ void record(const char* call, const char* name, size_t nameLength) {
     if (logFile < 0) {
         return;
     }
-    char line[512];
+    char line[512] = {}; // zeroed: GCC at -O0 takes the end passed on for a read of unset bytes
     char* at = line;
     const char* end = line + sizeof line - 24;
     append(at, end, call, std::strlen(call));

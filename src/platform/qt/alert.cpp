@@ -142,8 +142,7 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
 
 void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
     std::optional<PlacedView>& accessory = dialog_->accessory;
-    accessory.reset();
-    accessory.emplace(std::move(view));
+    accessory.emplace(std::move(view)); // takes the earlier view out first
     dialog_->body.addWidget(&accessory->widget());
 }
 
