@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QStyle>
 
@@ -78,6 +79,12 @@ QtAlert::QtAlert() {
     // Escape and closing the window turn the dialog down through QDialog.
     QObject::connect(dialog_.get(), &QDialog::finished, &connections_,
                      [this](int result) { settle(result); });
+    QObject::connect(qApp, &QApplication::focusChanged, &connections_,
+                     [this](QWidget*, QWidget* now) {
+                         if (now != nullptr && dialog_->isAncestorOf(now)) {
+                             lastFocus_ = now;
+                         }
+                     });
 }
 
 QtAlert::~QtAlert() {
@@ -114,10 +121,40 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
 }
 
 void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
+    if (dialog_->isVisible()) {
+        replaceShownAccessory(std::move(view));
+    } else {
+        placeAccessory(std::move(view));
+    }
+}
+
+void QtAlert::placeAccessory(std::shared_ptr<View> view) {
     std::optional<PlacedView>& accessory = dialog_->accessory;
+    // A view that the new one took in (the field, into a stack) stays there.
+    if (accessory && accessory->widget().parentWidget() != dialog_.get()) {
+        accessory->leaveInPlace();
+    }
     accessory.reset();
     accessory.emplace(std::move(view));
     dialog_->body.addWidget(&accessory->widget());
+}
+
+// The new view (a stack that took the field in) shows where the old one
+// was, and the window grows to hold it at once. Taking the field in took the
+// focus from it; it comes back without a word to screen readers, which are
+// told of the change once, by the field's new description.
+void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
+    {
+        const QuietFocusChanges quiet;
+        placeAccessory(std::move(view));
+        dialog_->accessory->widget().show();
+        fitTexts();
+        dialog_->column.activate();
+        if (dialog_->focusWidget() == nullptr && lastFocus_ && lastFocus_->isVisible()) {
+            lastFocus_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    describeAlert(*dialog_, informativeText_);
 }
 
 std::shared_ptr<Window> QtAlert::window() {

@@ -44,7 +44,27 @@ QStringList labelTexts(const QWidget& view) {
     return texts;
 }
 
+// The handler that Qt had, which passes every other event on.
+QAccessible::UpdateHandler outerHandler = nullptr;
+
+void dropFocusChanges(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus) {
+        return;
+    }
+    QAccessible::UpdateHandler quiet = QAccessible::installUpdateHandler(outerHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(quiet);
+}
+
 } // namespace
+
+QuietFocusChanges::QuietFocusChanges() : previous_(QAccessible::installUpdateHandler(dropFocusChanges)) {
+    outerHandler = previous_;
+}
+
+QuietFocusChanges::~QuietFocusChanges() {
+    QAccessible::installUpdateHandler(previous_);
+}
 
 void tellAlertsModal() {
     static const bool installed = [] {

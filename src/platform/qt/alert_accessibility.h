@@ -5,7 +5,23 @@
 
 #include "platform/qt/alert.h"
 
+#include <QAccessible>
+
 namespace platform::qt {
+
+// While it lives, no change of the keyboard focus reaches screen readers:
+// for a focus that leaves a widget and comes back within one change of the
+// dialog, which they would announce as the user moving it.
+class QuietFocusChanges {
+  public:
+    QuietFocusChanges();
+    ~QuietFocusChanges();
+    QuietFocusChanges(const QuietFocusChanges&) = delete;
+    QuietFocusChanges& operator=(const QuietFocusChanges&) = delete;
+
+  private:
+    QAccessible::UpdateHandler previous_;
+};
 
 // From this call on, the alerts' windows say that they are modal.
 void tellAlertsModal();
