@@ -34,6 +34,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +78,7 @@ class QtDialog : public testing::Test {
   protected:
     void SetUp() override {
         standin::offerHint() = false;
+        standin::scriptHintDecided(true);
         standin::translations().clear();
         takeCalls();
     }
@@ -539,6 +544,100 @@ INSTANTIATE_TEST_SUITE_P(Hints, QtDialogHint, testing::Values(hint, repeated(hin
                          [](const auto& info) {
                              return std::string(info.index == 0 ? "TwoLines" : "ManyLines");
                          });
+
+// What screen readers were told while it lived: Qt's accessibility events,
+// by kind and object. Qt tells nobody else meanwhile. Qt sends them only
+// while a platform's accessibility is on, which only a screen reader's
+// arrival turns on, so this stands in for one.
+class AccessibilityEvents {
+  public:
+    AccessibilityEvents()
+        : platform_(*QGuiApplicationPrivate::platformIntegration()->accessibility()),
+          wasActive_(platform_.isActive()) {
+        events().clear();
+        platform_.setActive(true);
+        previous_ = QAccessible::installUpdateHandler(record);
+    }
+    ~AccessibilityEvents() {
+        QAccessible::installUpdateHandler(previous_);
+        platform_.setActive(wasActive_);
+    }
+
+    static std::vector<std::pair<QAccessible::Event, QObject*>>& events() {
+        static std::vector<std::pair<QAccessible::Event, QObject*>> told;
+        return told;
+    }
+
+    static long count(QAccessible::Event kind, QObject* object) {
+        return std::count(events().begin(), events().end(), std::pair{kind, object});
+    }
+
+  private:
+    static void record(QAccessibleEvent* event) { events().emplace_back(event->type(), event->object()); }
+
+    QPlatformAccessibility& platform_;
+    bool wasActive_;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// The fingerprint service answers only once the dialog shows: the hint
+// joins it, the window grows to hold it, and the field keeps the focus and
+// what was typed. Screen readers hear nothing of the focus, which leaves the
+// field and comes back within the change, and hear of the hint once, as
+// the field's new description.
+TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
+    standin::scriptHintDecided(false);
+    const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        EXPECT_EQ(labelShowing(dialog, hint), nullptr);
+        type(field, "abc");
+        field.setCursorPosition(1);
+        const QSize before = dialog.size();
+        const QString description = field.accessibleDescription();
+        const AccessibilityEvents told;
+        standin::decideHint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelShowing(dialog, hint) != nullptr; }));
+        QLabel* label = labelShowing(dialog, hint);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(dialog.size(), dialog.sizeHint());
+        EXPECT_GE(dialog.height(), before.height() + 8 + label->height());
+        EXPECT_LE(label->mapTo(&dialog, QPoint(0, label->height())).y(), dialog.height());
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        EXPECT_EQ(field.text(), "abc");
+        EXPECT_EQ(field.cursorPosition(), 1);
+        EXPECT_EQ(AccessibilityEvents::count(QAccessible::Focus, &field), 0);
+        EXPECT_EQ(field.accessibleDescription(),
+                  description + u'\n' + QString::fromStdString(hint));
+        EXPECT_EQ(AccessibilityEvents::count(QAccessible::DescriptionChanged, &field), 1);
+        type(field, "d");
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, "adbc");
+}
+
+// A service that never answers, or answers that the hint does not apply,
+// leaves the dialog as it showed.
+TEST_F(QtDialog, WithoutALateHintTheDialogStaysAsItShowed) {
+    for (const bool answers : {false, true}) {
+        standin::scriptHintDecided(false);
+        const auto answer = runPrompt(explanation, false, [answers](QDialog& dialog) {
+            QLineEdit& field = passwordField(dialog);
+            type(field, "ab");
+            const QSize before = dialog.size();
+            QWidget* parent = field.parentWidget();
+            if (answers) {
+                standin::decideHint();
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog.size(), before);
+            EXPECT_EQ(field.parentWidget(), parent);
+            EXPECT_EQ(QApplication::focusWidget(), &field);
+            QTest::keyClick(&field, Qt::Key_Return);
+        });
+        EXPECT_EQ(answer, "ab");
+    }
+}
 
 // --- Focus ------------------------------------------------------------------------------------
 

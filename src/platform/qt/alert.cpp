@@ -80,8 +80,10 @@ QtAlert::QtAlert() {
     QObject::connect(dialog_.get(), &QDialog::finished, &connections_,
                      [this](int result) { settle(result); });
     QObject::connect(qApp, &QApplication::focusChanged, &connections_,
-                     [this](QWidget*, QWidget* now) {
-                         if (now != nullptr && dialog_->isAncestorOf(now)) {
+                     [this](QWidget* old, QWidget* now) {
+                         // Not where Qt moves it from a widget being hidden.
+                         const bool pushed = old != nullptr && !old->isVisible();
+                         if (now != nullptr && dialog_->isAncestorOf(now) && !pushed) {
                              lastFocus_ = now;
                          }
                      });
@@ -150,11 +152,11 @@ void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
         dialog_->accessory->widget().show();
         fitTexts();
         dialog_->column.activate();
-        if (dialog_->focusWidget() == nullptr && lastFocus_ && lastFocus_->isVisible()) {
+        if (lastFocus_ && lastFocus_->isVisible()) {
             lastFocus_->setFocus(Qt::OtherFocusReason);
         }
     }
-    describeAlert(*dialog_, informativeText_);
+    describeAlertAgain(*dialog_, informativeText_);
 }
 
 std::shared_ptr<Window> QtAlert::window() {

@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace platform::qt {
 namespace {
 
@@ -44,27 +48,63 @@ QStringList labelTexts(const QWidget& view) {
     return texts;
 }
 
-// The handler that Qt had, which passes every other event on.
-QAccessible::UpdateHandler outerHandler = nullptr;
+// While an AccessibilityFilter lives, each event that Qt tells screen
+// readers goes through its test first, and on to Qt's handler if it passes.
+using EventTest = bool (*)(const QAccessibleEvent& event);
 
-void dropFocusChanges(QAccessibleEvent* event) {
-    if (event->type() == QAccessible::Focus) {
-        return;
+class AccessibilityFilter {
+  public:
+    explicit AccessibilityFilter(EventTest test)
+        : outerTest_(std::exchange(test_, test)), outer_(QAccessible::installUpdateHandler(filter)) {
+        if (outerTest_ == nullptr) {
+            qtHandler_ = outer_;
+        }
     }
-    QAccessible::UpdateHandler quiet = QAccessible::installUpdateHandler(outerHandler);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(quiet);
+    ~AccessibilityFilter() {
+        QAccessible::installUpdateHandler(outer_);
+        test_ = outerTest_;
+    }
+    AccessibilityFilter(const AccessibilityFilter&) = delete;
+    AccessibilityFilter& operator=(const AccessibilityFilter&) = delete;
+
+  private:
+    static void filter(QAccessibleEvent* event) {
+        if (!test_(*event)) {
+            return;
+        }
+        QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(qtHandler_);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(self);
+    }
+
+    static inline EventTest test_ = nullptr;
+    static inline QAccessible::UpdateHandler qtHandler_ = nullptr;
+    EventTest outerTest_;
+    QAccessible::UpdateHandler outer_;
+};
+
+std::vector<QObject*>& toldDescriptions() {
+    static std::vector<QObject*> told;
+    return told;
+}
+
+bool noteDescription(const QAccessibleEvent& event) {
+    if (event.type() == QAccessible::DescriptionChanged) {
+        toldDescriptions().push_back(event.object());
+    }
+    return true;
 }
 
 } // namespace
 
-QuietFocusChanges::QuietFocusChanges() : previous_(QAccessible::installUpdateHandler(dropFocusChanges)) {
-    outerHandler = previous_;
-}
+struct QuietFocusChanges::Filter {
+    AccessibilityFilter filter{
+        [](const QAccessibleEvent& event) { return event.type() != QAccessible::Focus; }};
+};
 
-QuietFocusChanges::~QuietFocusChanges() {
-    QAccessible::installUpdateHandler(previous_);
-}
+QuietFocusChanges::QuietFocusChanges() : filter_(std::make_unique<Filter>()) {}
+
+QuietFocusChanges::~QuietFocusChanges() = default;
 
 void tellAlertsModal() {
     static const bool installed = [] {
@@ -92,6 +132,33 @@ void describeAlert(AlertDialog& dialog, const QString& informativeText) {
     // Qt tells a widget's parts in the order they were made, and the buttons
     // are made first.
     dialog.buttons.raise();
+}
+
+} // namespace platform::qt
+
+namespace platform::qt {
+
+// Qt 6.4 tells screen readers nothing of a changed description; later
+// versions do, and a field's is told once either way.
+void describeAlertAgain(AlertDialog& dialog, const QString& informativeText) {
+    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+    QStringList before;
+    for (const QLineEdit* field : fields) {
+        before.append(field->accessibleDescription());
+    }
+    toldDescriptions().clear();
+    {
+        const AccessibilityFilter noted(noteDescription);
+        describeAlert(dialog, informativeText);
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const auto& told = toldDescriptions();
+        if (fields[i]->accessibleDescription() != before[i] &&
+            std::find(told.begin(), told.end(), fields[i]) == told.end()) {
+            QAccessibleEvent event(fields[i], QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 } // namespace platform::qt

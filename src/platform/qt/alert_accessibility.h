@@ -5,7 +5,7 @@
 
 #include "platform/qt/alert.h"
 
-#include <QAccessible>
+#include <memory>
 
 namespace platform::qt {
 
@@ -20,7 +20,8 @@ class QuietFocusChanges {
     QuietFocusChanges& operator=(const QuietFocusChanges&) = delete;
 
   private:
-    QAccessible::UpdateHandler previous_;
+    struct Filter;
+    std::unique_ptr<Filter> filter_;
 };
 
 // From this call on, the alerts' windows say that they are modal.
@@ -32,5 +33,9 @@ void tellAlertsModal();
 // message; and puts the buttons last among the dialog's parts, where they
 // show.
 void describeAlert(AlertDialog& dialog, const QString& informativeText);
+
+// describeAlert for an alert that shows already: screen readers are told
+// of each field's new description, once.
+void describeAlertAgain(AlertDialog& dialog, const QString& informativeText);
 
 } // namespace platform::qt
