@@ -571,6 +571,10 @@ class AccessibilityEvents {
     static long count(QAccessible::Event kind, QObject* object) {
         return std::count(events().begin(), events().end(), std::pair{kind, object});
     }
+    static long count(QAccessible::Event kind) {
+        return std::count_if(events().begin(), events().end(),
+                             [kind](const auto& event) { return event.first == kind; });
+    }
 
   private:
     static void record(QAccessibleEvent* event) { events().emplace_back(event->type(), event->object()); }
@@ -605,7 +609,7 @@ TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
         EXPECT_EQ(QApplication::focusWidget(), &field);
         EXPECT_EQ(field.text(), "abc");
         EXPECT_EQ(field.cursorPosition(), 1);
-        EXPECT_EQ(AccessibilityEvents::count(QAccessible::Focus, &field), 0);
+        EXPECT_EQ(AccessibilityEvents::count(QAccessible::Focus), 0);
         EXPECT_EQ(field.accessibleDescription(),
                   description + u'\n' + QString::fromStdString(hint));
         EXPECT_EQ(AccessibilityEvents::count(QAccessible::DescriptionChanged, &field), 1);

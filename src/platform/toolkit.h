@@ -137,7 +137,9 @@ class Application {
     virtual void activateIgnoringOtherApps(bool flag) = 0;
     // Runs the task on the main thread, in the running alert's loop; may be
     // called from any thread once the application object is made. A task
-    // still waiting when the process ends is never run.
+    // still waiting when the process ends is never run. What the task
+    // changes is the program's doing, not the user's: screen readers hear of
+    // the change, not of a focus that it moves on the way.
     static void performOnMainThread(std::function<void()> task);
 };
 

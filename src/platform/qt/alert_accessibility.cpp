@@ -49,38 +49,40 @@ QStringList labelTexts(const QWidget& view) {
 }
 
 // While an AccessibilityFilter lives, each event that Qt tells screen
-// readers goes through its test first, and on to Qt's handler if it passes.
+// readers goes through its test, and those of the filters around it, and
+// on to the handler from before the outermost if it passes them all.
 using EventTest = bool (*)(const QAccessibleEvent& event);
 
 class AccessibilityFilter {
   public:
     explicit AccessibilityFilter(EventTest test)
-        : outerTest_(std::exchange(test_, test)), outer_(QAccessible::installUpdateHandler(filter)) {
-        if (outerTest_ == nullptr) {
-            qtHandler_ = outer_;
-        }
-    }
+        : test_(test), outer_(std::exchange(current_, this)),
+          handler_(QAccessible::installUpdateHandler(filter)) {}
     ~AccessibilityFilter() {
-        QAccessible::installUpdateHandler(outer_);
-        test_ = outerTest_;
+        QAccessible::installUpdateHandler(handler_);
+        current_ = outer_;
     }
     AccessibilityFilter(const AccessibilityFilter&) = delete;
     AccessibilityFilter& operator=(const AccessibilityFilter&) = delete;
 
   private:
     static void filter(QAccessibleEvent* event) {
-        if (!test_(*event)) {
-            return;
+        const AccessibilityFilter* outermost = current_;
+        for (const AccessibilityFilter* each = current_; each != nullptr; each = each->outer_) {
+            if (!each->test_(*event)) {
+                return;
+            }
+            outermost = each;
         }
-        QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(qtHandler_);
+        QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(outermost->handler_);
         QAccessible::updateAccessibility(event);
         QAccessible::installUpdateHandler(self);
     }
 
-    static inline EventTest test_ = nullptr;
-    static inline QAccessible::UpdateHandler qtHandler_ = nullptr;
-    EventTest outerTest_;
-    QAccessible::UpdateHandler outer_;
+    static inline AccessibilityFilter* current_ = nullptr;
+    EventTest test_;
+    AccessibilityFilter* outer_;
+    QAccessible::UpdateHandler handler_;
 };
 
 std::vector<QObject*>& toldDescriptions() {
