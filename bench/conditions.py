@@ -68,8 +68,9 @@ READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
 # What a condition needs besides the desktop's packages.
 PACKAGES = {
     "gnome": ("qt6-gtk-platformtheme",),
+    "kde": ("breeze-icon-theme",),
     "gnome-wayland": ("qt6-gtk-platformtheme", "weston", "xdotool", "qt6-wayland", "qtwayland5"),
-    "kde-wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
+    "kde-wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5", "breeze-icon-theme"),
     "wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
     "reader-running": READER_PACKAGES,
     "reader-activated": READER_PACKAGES,

@@ -6,6 +6,7 @@ colour scheme, and the field's placeholder and the hint read on the screen's
 own pixels."""
 
 import os
+import re
 import time
 import unittest
 from typing import NamedTuple, Optional
@@ -16,6 +17,8 @@ from desktops import (BREEZE_DARK, GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS,
 from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree,
                      find_nodes)
 
+IMAGE_PLUGINS = re.compile(r"/imageformats/")
+SVG_ENGINE = re.compile(r"/iconengines/|/libQt6Svg")
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
 # A large font: one line of the title is about 22 pixels high in it, 15 in
@@ -68,9 +71,13 @@ class DesktopsX11(unittest.TestCase):
         if not PROGRAM:
             self.skipTest("TAMSEL_ASKPASS names no program")
 
-    def assertNothingElseMapped(self, pid):
+    def assertNothingElseMapped(self, pid, session):
         self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [], "no other toolkit")
         self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [], "no GL implementation")
+        # The icon: a PNG needs no plugin; only KDE's Breeze has it as SVG alone.
+        self.assertEqual(mapped_matching(pid, IMAGE_PLUGINS), [], "no image format plugin")
+        if session != "kde":
+            self.assertEqual(mapped_matching(pid, SVG_ENGINE), [], "no SVG engine")
 
     def assertReadable(self, desktop, field, hint, dark):
         pixels = screen_pixels(desktop)
@@ -97,7 +104,7 @@ class DesktopsX11(unittest.TestCase):
                 if hint_possible:
                     desktop.start_fingerprint_service()
                 prompt = Prompt(desktop, env=SESSIONS[row.session]).wait_focused()
-                self.assertNothingElseMapped(prompt.process.pid)
+                self.assertNothingElseMapped(prompt.process.pid, row.session)
                 tree = accessibility_tree(desktop, prompt.process.pid)
                 self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
                 # The answers, not the field's show-password toggle.
