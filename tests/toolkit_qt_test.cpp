@@ -619,6 +619,21 @@ TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
     EXPECT_EQ(answer, "adbc");
 }
 
+// The answer comes as the window shows, before anything in it has had the
+// focus: the field has it all the same once the window is active.
+TEST_F(QtDialog, AHintThatComesAsTheWindowShowsLeavesTheFieldFocused) {
+    standin::scriptHintDecided(false);
+    QTimer::singleShot(0, [] { standin::decideHint(); });
+    const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelShowing(dialog, hint) != nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        type(field, "ab");
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, "ab");
+}
+
 // A service that never answers, or answers that the hint does not apply,
 // leaves the dialog as it showed.
 TEST_F(QtDialog, WithoutALateHintTheDialogStaysAsItShowed) {

@@ -152,8 +152,12 @@ void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
         dialog_->accessory->widget().show();
         fitTexts();
         dialog_->column.activate();
-        if (lastFocus_ && lastFocus_->isVisible()) {
-            lastFocus_->setFocus(Qt::OtherFocusReason);
+        // Before the window is active, nothing has had the focus yet.
+        QWidget* focus = lastFocus_ ? lastFocus_.data()
+                         : firstResponder_.expired() ? nullptr
+                                                     : &widgetOf(firstResponder_.lock());
+        if (focus != nullptr && focus->isVisible()) {
+            focus->setFocus(Qt::OtherFocusReason);
         }
     }
     describeAlertAgain(*dialog_, informativeText_);
