@@ -983,6 +983,104 @@ INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon,
                                                   "Size=32\nType=Fixed\n", false, 32, "hicolor"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Which of a theme's files the icon is drawn from, at the message box's size
+// S: sizes are given as multiples of it, each file filled with its colour.
+struct IconFile {
+    std::string theme;
+    double sizeOfS;
+    std::string extension;
+    QColor color;
+};
+
+struct IconChoiceCase {
+    const char* name;
+    std::vector<IconFile> files;
+    QColor shown;
+};
+
+void PrintTo(const IconChoiceCase& choice, std::ostream* out) {
+    *out << choice.name;
+}
+
+const QColor red(200, 30, 40);
+const QColor blue(30, 40, 200);
+
+using QtDialogIconChoice = QtDialogCases<IconChoiceCase>;
+
+TEST_P(QtDialogIconChoice, IsTheFileThatDrawsBestAtTheSizeShown) {
+    const int size = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    TempDir themes;
+    std::map<std::string, std::string> directories;
+    for (const IconFile& file : GetParam().files) {
+        const int fileSize = static_cast<int>(file.sizeOfS * size);
+        const std::string directory = std::to_string(fileSize) + file.extension;
+        directories[file.theme] += (directories[file.theme].empty() ? "" : ",") + directory;
+        const std::string path = file.theme + "/" + directory + "/dialog-password." + file.extension;
+        if (file.extension == "svg") {
+            themes.write(path, "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                               "<rect width='16' height='16' fill='" +
+                                   file.color.name().toStdString() + "'/></svg>");
+        } else {
+            QImage drawn(fileSize, fileSize, QImage::Format_ARGB32);
+            drawn.fill(file.color);
+            std::filesystem::create_directories((themes.path() / path).parent_path());
+            ASSERT_TRUE(drawn.save(QString::fromStdString((themes.path() / path).string())));
+        }
+    }
+    if (directories.contains("parent")) {
+        directories["child"]; // a theme of its own without the icon
+    }
+    for (const auto& [theme, list] : directories) {
+        std::string index = "[Icon Theme]\nName=" + theme + "\nDirectories=" + list + "\n";
+        if (theme == "child") {
+            index += "Inherits=parent\n";
+        }
+        for (const IconFile& file : GetParam().files) {
+            if (file.theme == theme) {
+                const int fileSize = static_cast<int>(file.sizeOfS * size);
+                index += "\n[" + std::to_string(fileSize) + file.extension +
+                         "]\nSize=" + std::to_string(fileSize) + "\nType=Fixed\n";
+            }
+        }
+        themes.write(theme + "/index.theme", index);
+    }
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
+    QIcon::setThemeName(QString::fromStdString(GetParam().files.front().theme == "parent"
+                                                    ? "child"
+                                                    : GetParam().files.front().theme));
+    runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLabel* picture = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                picture = label;
+            }
+        }
+        ASSERT_NE(picture, nullptr);
+        const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.pixelColor(shown.rect().center()), GetParam().shown);
+    });
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, QtDialogIconChoice,
+    testing::Values(
+        IconChoiceCase{"ThePngBeforeTheSvg", {{"test", 1, "png", red}, {"test", 1, "svg", blue}},
+                       red},
+        IconChoiceCase{"ThePngOfTheSize", {{"test", 0.5, "png", blue}, {"test", 1, "png", red},
+                                           {"test", 2, "png", blue}},
+                       red},
+        IconChoiceCase{"ALargerPngBeforeASmallerOne",
+                       {{"test", 0.75, "png", blue}, {"test", 2, "png", red},
+                        {"test", 1.5, "png", red}},
+                       red},
+        IconChoiceCase{"TheSvgWhereThereIsNoPng", {{"test", 1, "svg", red}}, red},
+        IconChoiceCase{"FromTheThemeItInherits", {{"parent", 1, "png", red}}, red}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- The show-password toggle -----------------------------------------------------------------
 
 // The field's button that takes the focus: the toggle; a failure when there is none.

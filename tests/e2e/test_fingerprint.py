@@ -149,6 +149,18 @@ class LateAnswer(DesktopTest):
         self.assert_field_focused(prompt)
         self.assertRun(prompt.type("cd").key("Return"), 0, b"abcd\n")
 
+    def test_an_answer_as_the_window_shows_leaves_the_typing_alone(self):
+        # The answer races the window's showing and the first keys: each
+        # delay a few times, typed into at once, as a quick user does.
+        for delay in (0, 30, 60, 90, 120):
+            service = self.desktop.start_fingerprint_service(behaviour=(f"delay={delay}",))
+            for run in range(3):
+                with self.subTest(delay=delay, run=run):
+                    prompt = Prompt(self.desktop).wait_focused()
+                    self.assertRun(prompt.type("pass").key("Return"), 0, b"pass\n")
+            service.terminate()
+            service.wait()
+
     def test_a_hung_service_changes_nothing(self):
         service = self.desktop.start_fingerprint_service(behaviour=("default-device=silent",))
         prompt = Prompt(self.desktop).wait_focused()
