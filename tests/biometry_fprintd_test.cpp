@@ -168,8 +168,7 @@ struct NoticeCase {
 class FprintdNotice : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(FprintdNotice, TellsOfAnAnswerByTheDeadline) {
-    const FprintWorld world(
-        {GetParam().name, Bus::privateBus, GetParam().standIn, nullptr, false});
+    const FprintWorld world({GetParam().name, Bus::privateBus, GetParam().standIn, nullptr, false});
     const ChildProcess probe({BIOMETRY_PROBE, "told"}, ChildProcess::Errors::inOutput);
     const std::optional<std::string> output = probe.allOutput(std::chrono::seconds(10));
     ASSERT_TRUE(output.has_value()) << "the probe did not end";

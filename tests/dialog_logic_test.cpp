@@ -94,10 +94,12 @@ Calls concat(std::initializer_list<Calls> parts) {
 
 TEST(DialogLayout, FieldAloneWithoutTheHint) {
     const Calls released{"~Window#1", "~Alert#1", "~SecureTextField#1", "~Application#1"};
-    EXPECT_EQ(
-        runDialog(false),
-        concat({beforeTheHint, decided, {"Alert#1 setAccessoryView(SecureTextField#1)"}, showing,
-                answered, released}));
+    EXPECT_EQ(runDialog(false), concat({beforeTheHint,
+                                        decided,
+                                        {"Alert#1 setAccessoryView(SecureTextField#1)"},
+                                        showing,
+                                        answered,
+                                        released}));
 }
 
 // The stack keeps its views and the alert its stack until the alert goes.
@@ -134,7 +136,10 @@ TEST_P(LateAnswer, TheHintJoinsTheShownDialog) {
               concat({beforeTheHint,
                       {"isTouchIDHintDecided", "Alert#1 setAccessoryView(SecureTextField#1)",
                        "whenTouchIDHintDecided"},
-                      showing, GetParam().whileRunning, answered, GetParam().released}));
+                      showing,
+                      GetParam().whileRunning,
+                      answered,
+                      GetParam().released}));
 }
 
 const Calls fieldReleased{"~Window#1", "~Alert#1", "~SecureTextField#1", "~Application#1"};
@@ -143,7 +148,10 @@ const Calls lateAnswer{"the hint is decided", "Application performOnMainThread",
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, LateAnswer,
-    testing::Values(LateAnswerCase{"hintApplies", true, true, concat({lateAnswer, hintStack}),
+    testing::Values(LateAnswerCase{"hintApplies",
+                                   true,
+                                   true,
+                                   concat({lateAnswer, hintStack}),
                                    {"~Window#1", "~TextField#1", "~StackView#1", "~Alert#1",
                                     "~SecureTextField#1", "~Application#1"}},
                     LateAnswerCase{"hintDoesNotApply", true, false, lateAnswer, fieldReleased},

@@ -577,7 +577,9 @@ class AccessibilityEvents {
     }
 
   private:
-    static void record(QAccessibleEvent* event) { events().emplace_back(event->type(), event->object()); }
+    static void record(QAccessibleEvent* event) {
+        events().emplace_back(event->type(), event->object());
+    }
 
     QPlatformAccessibility& platform_;
     bool wasActive_;
@@ -1015,7 +1017,8 @@ TEST_P(QtDialogIconChoice, IsTheFileThatDrawsBestAtTheSizeShown) {
         const int fileSize = static_cast<int>(file.sizeOfS * size);
         const std::string directory = std::to_string(fileSize) + file.extension;
         directories[file.theme] += (directories[file.theme].empty() ? "" : ",") + directory;
-        const std::string path = file.theme + "/" + directory + "/dialog-password." + file.extension;
+        const std::string path =
+            file.theme + "/" + directory + "/dialog-password." + file.extension;
         if (file.extension == "svg") {
             themes.write(path, "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
                                "<rect width='16' height='16' fill='" +
@@ -1047,9 +1050,8 @@ TEST_P(QtDialogIconChoice, IsTheFileThatDrawsBestAtTheSizeShown) {
     const QStringList searchPaths = QIcon::themeSearchPaths();
     const QString themeName = QIcon::themeName();
     QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
-    QIcon::setThemeName(QString::fromStdString(GetParam().files.front().theme == "parent"
-                                                    ? "child"
-                                                    : GetParam().files.front().theme));
+    QIcon::setThemeName(QString::fromStdString(
+        GetParam().files.front().theme == "parent" ? "child" : GetParam().files.front().theme));
     runPrompt(explanation, false, [&](QDialog& dialog) {
         QLabel* picture = nullptr;
         for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -1068,15 +1070,16 @@ TEST_P(QtDialogIconChoice, IsTheFileThatDrawsBestAtTheSizeShown) {
 INSTANTIATE_TEST_SUITE_P(
     Themes, QtDialogIconChoice,
     testing::Values(
-        IconChoiceCase{"ThePngBeforeTheSvg", {{"test", 1, "png", red}, {"test", 1, "svg", blue}},
-                       red},
-        IconChoiceCase{"ThePngOfTheSize", {{"test", 0.5, "png", blue}, {"test", 1, "png", red},
-                                           {"test", 2, "png", blue}},
-                       red},
-        IconChoiceCase{"ALargerPngBeforeASmallerOne",
-                       {{"test", 0.75, "png", blue}, {"test", 2, "png", red},
-                        {"test", 1.5, "png", red}},
-                       red},
+        IconChoiceCase{
+            "ThePngBeforeTheSvg", {{"test", 1, "png", red}, {"test", 1, "svg", blue}}, red},
+        IconChoiceCase{
+            "ThePngOfTheSize",
+            {{"test", 0.5, "png", blue}, {"test", 1, "png", red}, {"test", 2, "png", blue}},
+            red},
+        IconChoiceCase{
+            "ALargerPngBeforeASmallerOne",
+            {{"test", 0.75, "png", blue}, {"test", 2, "png", red}, {"test", 1.5, "png", red}},
+            red},
         IconChoiceCase{"TheSvgWhereThereIsNoPng", {{"test", 1, "svg", red}}, red},
         IconChoiceCase{"FromTheThemeItInherits", {{"parent", 1, "png", red}}, red}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -173,12 +173,11 @@ std::shared_ptr<Answer>& currentQuery() {
 std::shared_ptr<Answer> startedQuery() {
     const Clock::time_point deadline = processStart() + answerDeadline;
     auto answer = std::make_shared<Answer>(deadline);
-    const auto asked =
-        dbus::askOnThread<bool>([address = systemBusAddress(), deadline, answer] {
-            const bool canEvaluate = runningUserHasEnrolledFinger(address, deadline);
-            answer->give(canEvaluate);
-            return canEvaluate;
-        });
+    const auto asked = dbus::askOnThread<bool>([address = systemBusAddress(), deadline, answer] {
+        const bool canEvaluate = runningUserHasEnrolledFinger(address, deadline);
+        answer->give(canEvaluate);
+        return canEvaluate;
+    });
     // Without a thread to ask with, the machine cannot evaluate.
     if (!asked) {
         answer->give(false);

@@ -6,10 +6,10 @@
 #include "platform/qt/application.h"
 #include "platform/qt/long_text.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -152,10 +152,7 @@ void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
         dialog_->accessory->widget().show();
         fitTexts();
         dialog_->column.activate();
-        // Before the window is active, nothing has had the focus yet.
-        QWidget* focus = lastFocus_ ? lastFocus_.data()
-                         : firstResponder_.expired() ? nullptr
-                                                     : &widgetOf(firstResponder_.lock());
+        QWidget* focus = focusToKeep();
         if (focus != nullptr && focus->isVisible()) {
             focus->setFocus(Qt::OtherFocusReason);
         }
@@ -201,6 +198,16 @@ ModalResponse QtAlert::runModal() {
         noteCancelReason(dialog_->endedBy != nullptr ? dialog_->endedBy : "dialog closed");
     }
     return isButton ? answer : modalResponseAbort;
+}
+
+// Where the focus was last in the dialog; before its window was active,
+// nothing had it, and the field that was to have it still is.
+QWidget* QtAlert::focusToKeep() const {
+    if (lastFocus_) {
+        return lastFocus_;
+    }
+    const std::shared_ptr<View> responder = firstResponder_.lock();
+    return responder ? &widgetOf(responder) : nullptr;
 }
 
 // A button answers at once, leaving the window as it is (see ~QtAlert).

@@ -77,6 +77,7 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     void fitTexts();
     void placeAccessory(std::shared_ptr<View> view);
     void replaceShownAccessory(std::shared_ptr<View> view);
+    QWidget* focusToKeep() const;
 
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     KeyboardGrab keyboardGrab_{*dialog_};

@@ -71,8 +71,8 @@ ThemeFiles filesInTheme(const QString& theme, int size, QStringList& inherited) 
             for (const QString& base : roots) {
                 const QString stem = base + u'/' + theme + u'/' + directory + u'/' + iconName;
                 for (Pick* pick : {&files.png, &files.svg}) {
-                    const QString file =
-                        stem + (pick == &files.png ? QStringLiteral(".png") : QStringLiteral(".svg"));
+                    const QString file = stem + (pick == &files.png ? QStringLiteral(".png")
+                                                                    : QStringLiteral(".svg"));
                     if (QFileInfo(file).isFile()) {
                         pick->offer(file, dirSize, size);
                     }
