@@ -589,8 +589,8 @@ class AccessibilityEvents {
 // The fingerprint service answers only once the dialog shows: the hint
 // joins it, the window grows to hold it, and the field keeps the focus and
 // what was typed. Screen readers hear nothing of the focus, which leaves the
-// field and comes back within the change, and hear of the hint once, as
-// the field's new description.
+// field and comes back within the change; the hint is news to them, and the
+// field's description has it, as when the dialog opens with it.
 TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
     standin::scriptHintDecided(false);
     const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
@@ -605,6 +605,10 @@ TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return labelShowing(dialog, hint) != nullptr; }));
         QLabel* label = labelShowing(dialog, hint);
         EXPECT_TRUE(label->isVisible());
+        // News to a screen reader, which announces a notification as it shows.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::Notification);
+        EXPECT_EQ(accessibleName(label), QString::fromStdString(hint));
+        EXPECT_EQ(AccessibilityEvents::count(QAccessible::ObjectShow, label), 1);
         EXPECT_EQ(dialog.size(), dialog.sizeHint());
         EXPECT_GE(dialog.height(), before.height() + 8 + label->height());
         EXPECT_LE(label->mapTo(&dialog, QPoint(0, label->height())).y(), dialog.height());
@@ -614,7 +618,6 @@ TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
         EXPECT_EQ(AccessibilityEvents::count(QAccessible::Focus), 0);
         EXPECT_EQ(field.accessibleDescription(),
                   description + u'\n' + QString::fromStdString(hint));
-        EXPECT_EQ(AccessibilityEvents::count(QAccessible::DescriptionChanged, &field), 1);
         type(field, "d");
         QTest::keyClick(&field, Qt::Key_Return);
     });

@@ -133,7 +133,9 @@ class LateAnswer(DesktopTest):
         return tree
 
     def hint_shown(self, prompt):
-        return HINT in [node["name"] for node in find_nodes(self.tree(prompt), role="label")]
+        """The hint as it joins the shown dialog: told as a notification."""
+        tree = self.tree(prompt)
+        return HINT in [node["name"] for node in find_nodes(tree, role="notification")]
 
     def assert_field_focused(self, prompt):
         field = find_nodes(self.tree(prompt), role="password text")[0]

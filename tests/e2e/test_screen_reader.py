@@ -182,9 +182,9 @@ class OrcaSpeaks(DesktopTest):
 
     def test_a_hint_that_comes_late_is_said_once(self):
         """The fingerprint service answers once the dialog shows: Orca says
-        the dialog and the field as without the hint, then the field's new
-        description with the hint, once, and nothing of the focus, which
-        stays in the field."""
+        the dialog and the field as without the hint, then the hint, once,
+        as a notification (with the dialog it is in), and nothing of the
+        focus, which stays in the field."""
         if shutil.which("orca") is None:
             self.skipTest("Orca is not installed")
         if os.path.exists("/etc/pam.d/sudo_local"):
@@ -199,11 +199,9 @@ class OrcaSpeaks(DesktopTest):
         self.assertEqual(said[:2], [f"{TITLE} dialog {SHORT}", self.FIELD])
         self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
         said = orca.said()
-        # The field's new description, which ends with the hint; no word of
-        # another part taking the focus.
+        # No word of another part taking the focus.
         told = [text for text in said if HINT in text]
-        self.assertEqual(len(told), 1, said)
-        self.assertTrue(told[0].endswith(HINT), told)
+        self.assertEqual(told, [f"notification {HINT}"], said)
         self.assertFalse([text for text in said if "push button" in text], said)
 
 

@@ -144,11 +144,12 @@ void QtAlert::placeAccessory(std::shared_ptr<View> view) {
 // The new view (a stack that took the field in) shows where the old one
 // was, and the window grows to hold it at once. Taking the field in took the
 // focus from it; it comes back without a word to screen readers, which are
-// told of the change once, by the field's new description.
+// told of the new label as news, once.
 void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
     {
         const QuietFocusChanges quiet;
         placeAccessory(std::move(view));
+        tellAsNews(dialog_->accessory->widget());
         dialog_->accessory->widget().show();
         fitTexts();
         dialog_->column.activate();
@@ -157,7 +158,7 @@ void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
             focus->setFocus(Qt::OtherFocusReason);
         }
     }
-    describeAlertAgain(*dialog_, informativeText_);
+    describeAlert(*dialog_, informativeText_);
 }
 
 std::shared_ptr<Window> QtAlert::window() {

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace platform::qt {
 namespace {
@@ -27,9 +25,34 @@ class ModalDialogAccessible final : public QAccessibleWidget {
     }
 };
 
+// A label that joins the alert while it shows is news to a screen reader
+// user, who would not hear of it otherwise: screen readers announce a
+// notification as it shows, and say nothing of a label that does (nor, with
+// Qt 6.4, of a changed description, which Qt tells them as an object, not
+// as a text).
+const char* const newsProperty = "tamselNews";
+
+class NewsAccessible final : public QAccessibleWidget {
+  public:
+    explicit NewsAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return static_cast<const QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface* alertInterface(const QString&, QObject* object) {
-    auto* dialog = dynamic_cast<AlertDialog*>(object);
-    return dialog != nullptr ? new ModalDialogAccessible(dialog) : nullptr;
+    if (auto* dialog = dynamic_cast<AlertDialog*>(object)) {
+        return new ModalDialogAccessible(dialog);
+    }
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label != nullptr && label->property(newsProperty).toBool()) {
+        return new NewsAccessible(label);
+    }
+    return nullptr;
 }
 
 QString told(const QString& text) {
@@ -85,18 +108,6 @@ class AccessibilityFilter {
     QAccessible::UpdateHandler handler_;
 };
 
-std::vector<QObject*>& toldDescriptions() {
-    static std::vector<QObject*> told;
-    return told;
-}
-
-bool noteDescription(const QAccessibleEvent& event) {
-    if (event.type() == QAccessible::DescriptionChanged) {
-        toldDescriptions().push_back(event.object());
-    }
-    return true;
-}
-
 } // namespace
 
 struct QuietFocusChanges::Filter {
@@ -107,6 +118,16 @@ struct QuietFocusChanges::Filter {
 QuietFocusChanges::QuietFocusChanges() : filter_(std::make_unique<Filter>()) {}
 
 QuietFocusChanges::~QuietFocusChanges() = default;
+
+void tellAsNews(QWidget& view) {
+    for (QLabel* label : view.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->setProperty(newsProperty, true);
+        // Made already, as a plain label, when its text was set.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+}
 
 void tellAlertsModal() {
     static const bool installed = [] {
@@ -134,33 +155,6 @@ void describeAlert(AlertDialog& dialog, const QString& informativeText) {
     // Qt tells a widget's parts in the order they were made, and the buttons
     // are made first.
     dialog.buttons.raise();
-}
-
-} // namespace platform::qt
-
-namespace platform::qt {
-
-// Qt 6.4 tells screen readers nothing of a changed description; later
-// versions do, and a field's is told once either way.
-void describeAlertAgain(AlertDialog& dialog, const QString& informativeText) {
-    const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
-    QStringList before;
-    for (const QLineEdit* field : fields) {
-        before.append(field->accessibleDescription());
-    }
-    toldDescriptions().clear();
-    {
-        const AccessibilityFilter noted(noteDescription);
-        describeAlert(dialog, informativeText);
-    }
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const auto& told = toldDescriptions();
-        if (fields[i]->accessibleDescription() != before[i] &&
-            std::find(told.begin(), told.end(), fields[i]) == told.end()) {
-            QAccessibleEvent event(fields[i], QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
 }
 
 } // namespace platform::qt

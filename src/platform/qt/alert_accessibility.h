@@ -24,6 +24,10 @@ class QuietFocusChanges {
     std::unique_ptr<Filter> filter_;
 };
 
+// The labels in the view, which joins an alert that shows, are told to
+// screen readers as news, which they announce as it shows.
+void tellAsNews(QWidget& view);
+
 // From this call on, the alerts' windows say that they are modal.
 void tellAlertsModal();
 
@@ -33,9 +37,5 @@ void tellAlertsModal();
 // message; and puts the buttons last among the dialog's parts, where they
 // show.
 void describeAlert(AlertDialog& dialog, const QString& informativeText);
-
-// describeAlert for an alert that shows already: screen readers are told
-// of each field's new description, once.
-void describeAlertAgain(AlertDialog& dialog, const QString& informativeText);
 
 } // namespace platform::qt
