@@ -898,6 +898,17 @@ TEST_F(QtDialog, TheWindowIsTamselsAndHasNothingToMinimiseOrMaximise) {
     });
 }
 
+// The label that shows the alert's icon, or nothing.
+QLabel* alertPicture(QDialog& dialog) {
+    QLabel* picture = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            picture = label;
+        }
+    }
+    return picture;
+}
+
 QImage iconImage(const QIcon& icon) {
     return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
@@ -945,12 +956,7 @@ TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
     runPrompt(explanation, false, [&](QDialog& dialog) {
         const int size =
             dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
-        QLabel* picture = nullptr;
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull()) {
-                picture = label;
-            }
-        }
+        QLabel* picture = alertPicture(dialog);
         ASSERT_NE(picture, nullptr);
         const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         if (iconCase.themes) {
@@ -1056,12 +1062,7 @@ TEST_P(QtDialogIconChoice, IsTheFileThatDrawsBestAtTheSizeShown) {
     QIcon::setThemeName(QString::fromStdString(
         GetParam().files.front().theme == "parent" ? "child" : GetParam().files.front().theme));
     runPrompt(explanation, false, [&](QDialog& dialog) {
-        QLabel* picture = nullptr;
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull()) {
-                picture = label;
-            }
-        }
+        QLabel* picture = alertPicture(dialog);
         ASSERT_NE(picture, nullptr);
         const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown.pixelColor(shown.rect().center()), GetParam().shown);
