@@ -35,6 +35,16 @@ Conditions (--conditions; the default is the first six):
                     as after fprintd's idle exit.
   bus-silent        desktop, with a system bus that takes the connection and
                     never answers: the fingerprint question has to give up.
+  fprint-slow       desktop, and on its system bus the tests' stand-in fprintd
+                    (tests/support/fprint_stand_in.cpp, as built:
+                    $TAMSEL_FPRINT_STAND_IN or build/tests/fprint_stand_in)
+                    with one enrolled finger of the user running the
+                    programs, answering 200 ms after it is asked, as fprintd does when it starts cold on a laptop
+                    (probing the USB reader, asking polkit).  The answer comes
+                    once the dialog shows, so the hint joins it while the
+                    password is typed.
+  fprint-hung       desktop, and that stand-in never answering: the program
+                    gives up on it, and nothing changes.
   bare              The former conditions: no accessibility bus, the Noto
                     fonts hidden from fontconfig (a configuration file of our
                     own that includes the system's and rejects them), the
@@ -61,7 +71,11 @@ lxqt-openssh-askpass never do.
 
 """
 
+import os
+import pwd
+import subprocess
 from dataclasses import dataclass, field
+from pathlib import Path
 
 from desktop import Desktop
 from measure import Results
@@ -69,23 +83,26 @@ from sessions import GNOME_SESSION, kde_session
 from support import REPO, e2e_module, fingerprint_rig, stop, start_with_address
 
 CONDITIONS = ("desktop", "gnome", "kde", "wayland", "reader-running", "reader-activated",
-              "bus-silent", "bare", "gnome-wayland", "kde-wayland", "portal", "portal-late",
-              "portal-slow")
+              "bus-silent", "fprint-slow", "fprint-hung", "bare", "gnome-wayland", "kde-wayland",
+              "portal", "portal-late", "portal-slow")
 # How long each portal condition's stand-in portal holds its answers, in ms.
 PORTAL_DELAYS = {"portal": 0, "portal-late": 50, "portal-slow": 200}
 PORTAL_FONT = "Noto Sans 11"
 DEFAULT_CONDITIONS = CONDITIONS[:6]
 READERS = ("reader-running", "reader-activated")
+# The conditions with the tests' stand-in fprintd, and its arguments beside the enrolled finger.
+STAND_INS = {"fprint-slow": ("delay=200",), "fprint-hung": ("default-device=silent",)}
 # What the fingerprint rig runs.
 READER_PACKAGES = ("fprintd", "libfprint-2-2", "polkitd")
 # What a condition needs besides the desktop's packages.
 PACKAGES = {
     "gnome": ("qt6-gtk-platformtheme",),
+    "kde": ("breeze-icon-theme",),
     "portal": ("qt6-gtk-platformtheme", "python3-gi"),
     "portal-late": ("qt6-gtk-platformtheme", "python3-gi"),
     "portal-slow": ("qt6-gtk-platformtheme", "python3-gi"),
     "gnome-wayland": ("qt6-gtk-platformtheme", "weston", "xdotool", "qt6-wayland", "qtwayland5"),
-    "kde-wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
+    "kde-wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5", "breeze-icon-theme"),
     "wayland": ("weston", "xdotool", "qt6-wayland", "qtwayland5"),
     "reader-running": READER_PACKAGES,
     "reader-activated": READER_PACKAGES,
@@ -124,6 +141,35 @@ class EmptySystemBus:
 
     def close(self):
         stop(self.daemon)
+
+
+def fprint_stand_in():
+    """The tests' stand-in fprintd, from the build; None when it is not built."""
+    path = Path(os.environ.get("TAMSEL_FPRINT_STAND_IN",
+                               REPO / "build" / "tests" / "fprint_stand_in"))
+    return path if os.access(path, os.X_OK) else None
+
+
+class StandInSystemBus(EmptySystemBus):
+    """The empty system bus with the tests' stand-in fprintd on it, one
+    finger of the running user enrolled, behaving as the arguments say."""
+
+    def __init__(self, directory, behaviour):
+        super().__init__(directory)
+        user = pwd.getpwuid(os.getuid()).pw_name
+        self.service = subprocess.Popen(
+            [str(fprint_stand_in()), f"enrolled={user}:right-index-finger", *behaviour],
+            env={"PATH": "/usr/bin:/bin", "DBUS_SYSTEM_BUS_ADDRESS": self.address},
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, start_new_session=True)
+        if self.service.stdout.readline().strip() != "ready":
+            stop(self.service)
+            super().close()
+            raise RuntimeError("the stand-in fprintd did not start")
+
+    def close(self):
+        stop(self.service)
+        super().close()
 
 
 class SilentSystemBus:
@@ -194,6 +240,8 @@ TITLES = {
     "reader-running": "desktop, fprintd running with a virtual reader and one enrolled finger",
     "reader-activated": "desktop, fprintd with that reader not running (started by bus activation)",
     "bus-silent": "desktop, a system bus that takes the connection and never answers",
+    "fprint-slow": "desktop, a stand-in fprintd with an enrolled finger answering after 200 ms",
+    "fprint-hung": "desktop, a stand-in fprintd that never answers",
     "bare": "bare: no accessibility bus, no Noto fonts, an empty system bus",
     "portal": "GNOME session on X11, a desktop portal answering dark and a font at once",
     "portal-late": "GNOME session on X11, a desktop portal answering after 50 ms",
@@ -237,6 +285,8 @@ class Bench:
             bus = ReaderSystemBus(running=name == "reader-running")
         elif name == "bus-silent":
             bus = SilentSystemBus(desktop.dir / name)
+        elif name in STAND_INS:
+            bus = StandInSystemBus(desktop.dir / name, STAND_INS[name])
         else:
             bus = EmptySystemBus(desktop.dir / name)
         self.buses.append(bus)

@@ -41,6 +41,9 @@ Measured for each run of each program:
           else maps the same libraries.  The same figure is taken per
           mapping (/proc/PID/smaps) in the first measured run, for
           --dirty-by-mapping.
+  plugins At the same moment of the first measured run, the image format
+          plugins, icon engines and SVG libraries the process has mapped
+          (/proc/PID/maps): what drawing its icons cost it.
 
 Each program has one unrecorded warm-up run per condition, at the end of which
 the accessibility bus is asked which programs are connected to it; then the
@@ -84,6 +87,7 @@ class Results:
     samples: list = field(default_factory=list)
     accessible: bool = None  # connected to the accessibility bus in the warm-up run
     dirty_by_mapping: dict = field(default_factory=dict)  # in the first measured run, in KiB
+    image_plugins: list = None  # mapped in the first measured run, by file name
 
     def good(self):
         return [s for s in self.samples if not s.failure]
@@ -145,6 +149,24 @@ def dirty_by_mapping(pid):
     except OSError:
         return {}
     return sizes
+
+
+def image_plugins(pid):
+    """The image format plugins, icon engines and SVG libraries mapped."""
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            paths = {line.split(maxsplit=5)[5].strip() for line in maps
+                     if len(line.split(maxsplit=5)) == 6}
+    except OSError:
+        return None
+    def named(path):
+        folder = os.path.basename(os.path.dirname(path))
+        name = os.path.basename(path)
+        return f"{folder}/{name}" if folder in ("imageformats", "iconengines") else name
+
+    return sorted(named(path) for path in paths
+                  if "/imageformats/" in path or "/iconengines/" in path or "Svg.so" in path
+                  or "librsvg" in path)
 
 
 def wait_ready(sample, child, pidfd, monitor, deadline, start):
@@ -235,6 +257,7 @@ def run_once(program, condition, options, warm_up=None, by_mapping=None):
                     warm_up.accessible = child.pid in condition.desktop.accessible_pids()
                 if by_mapping is not None:
                     by_mapping.dirty_by_mapping = dirty_by_mapping(child.pid)
+                    by_mapping.image_plugins = image_plugins(child.pid)
                 sample.peak_kib = peak_kib(child.pid)
                 sample.dirty_kib = dirty_kib(child.pid)
                 return_to_exit(sample, pidfd, monitor, deadline)

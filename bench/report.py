@@ -4,7 +4,10 @@ machine was.
 For each condition: a table of every program's medians, and tamsel-askpass's
 figures divided by the references' (a --baseline build, gnome-ssh-askpass,
 x11-ssh-askpass).  Then all conditions in one table, a row block each, and
-tamsel-askpass's figures against its goals, as ratios within the same run.
+tamsel-askpass's figures against its goals, as ratios within the same run:
+per condition, with the image plugins it had mapped; and, where "desktop"
+(no fingerprint service) ran too, its typing-ready in each fingerprint
+condition less that in "desktop".
 """
 
 import os
@@ -143,6 +146,56 @@ def goal(results, attribute, reference, bound, unit):
     return f"{shown}{unit}{spread_text} {'met' if float(shown) <= bound else 'missed'}"
 
 
+# What a fingerprint service may add to typing-ready, in ms, against none
+# ("desktop"): nothing waits for a slow or hung one, and the real fprintd
+# answers within the dialog's start-up.
+FINGERPRINT_GOALS = {"fprint-slow": 15, "fprint-hung": 15, "bus-silent": 15,
+                     "reader-running": 2, "reader-activated": 2}
+
+
+def plugins_goal(condition):
+    """The image plugins tamsel-askpass had mapped: no image format plugin
+    ever (its icon is a PNG read as PNG, or an SVG), the SVG icon engine only
+    in KDE's sessions, whose Breeze icons are SVG only."""
+    plugins = condition.results[0].image_plugins
+    if plugins is None:
+        return "–"
+    wrong = [p for p in plugins
+             if p.startswith("imageformats/") or not condition.name.startswith("kde")]
+    shown = ", ".join(p.split("/")[-1] for p in plugins) or "none"
+    return f"{shown} {'missed' if wrong else 'met'}"
+
+
+def fingerprint_goals(conditions):
+    by_name = {c.name: c for c in conditions}
+    none = by_name.get("desktop")
+    rows = [c for c in conditions if c.name in FINGERPRINT_GOALS]
+    if none is None or not rows:
+        return ""
+    lines = ["| condition | typing-ready | less \"desktop\" | goal |", "|---|---:|---:|---|"]
+    base = none.results[0]
+    for condition in rows:
+        mine = condition.results[0]
+        ready, reference = mine.median("ready_ms"), base.median("ready_ms")
+        if ready is None or reference is None:
+            lines.append(f"| {condition.name} | – | – | – |")
+            continue
+        extra = ready - reference
+        pairs = [a.ready_ms - b.ready_ms for a, b in zip(mine.samples, base.samples)
+                 if not a.failure and not b.failure]
+        spread_text = ""
+        if len(pairs) >= 2:
+            quartiles = statistics.quantiles(pairs, n=4)
+            spread_text = f" ({quartiles[0]:+.1f} to {quartiles[2]:+.1f})"
+        bound = FINGERPRINT_GOALS[condition.name]
+        verdict = "met" if round(extra, 1) <= bound else "missed"
+        lines.append(f"| {condition.name} | {ready:.1f} ms | {extra:+.1f} ms{spread_text} | "
+                     f"≤ {bound} ms {verdict} |")
+    lines += ["", "In brackets: the middle half of the differences run by run (the two "
+              "conditions' runs of one round follow each other)."]
+    return "\n".join(lines)
+
+
 def ratio_of(mine, theirs):
     return None if mine is None or not theirs else mine / theirs
 
@@ -152,11 +205,15 @@ def goals(conditions):
     ratio of medians, and in brackets the middle half of the ratios run by
     run, which shows how firm the verdict is."""
     heads = " | ".join(f"{h} (≤ {b:g}{u})" for h, _, _, b, u in GOALS)
-    lines = [f"| condition | {heads} |", "|---|" + "---:|" * len(GOALS)]
+    lines = [f"| condition | {heads} | image plugins (the icon's only) |",
+             "|---|" + "---:|" * len(GOALS) + "---|"]
     for condition in conditions:
         cells = " | ".join(goal(condition.results, a, r, b, u) for _, a, r, b, u in GOALS)
-        lines.append(f"| {condition.name} | {cells} |")
+        lines.append(f"| {condition.name} | {cells} | {plugins_goal(condition)} |")
     lines += ["", "In brackets: the middle half of the ratios run by run."]
+    fingerprint = fingerprint_goals(conditions)
+    if fingerprint:
+        lines += ["", "Typing-ready with a fingerprint service, against none:", "", fingerprint]
     return "\n".join(lines)
 
 

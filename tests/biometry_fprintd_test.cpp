@@ -156,6 +156,35 @@ TEST(FprintdBiometryBesideStartUp, AnswersWhileTheEnvironmentChanges) {
 
 using Args = std::vector<std::string>;
 
+// Asked without waiting, as the dialog asks: the answer is not known at
+// once, and whoever asked is told when it comes by the deadline, and only
+// then.
+struct NoticeCase {
+    const char* name;
+    Args standIn;
+    std::string probeSays; // known at once, told, can evaluate
+};
+
+class FprintdNotice : public testing::TestWithParam<NoticeCase> {};
+
+TEST_P(FprintdNotice, TellsOfAnAnswerByTheDeadline) {
+    const FprintWorld world({GetParam().name, Bus::privateBus, GetParam().standIn, nullptr, false});
+    const ChildProcess probe({BIOMETRY_PROBE, "told"}, ChildProcess::Errors::inOutput);
+    const std::optional<std::string> output = probe.allOutput(std::chrono::seconds(10));
+    ASSERT_TRUE(output.has_value()) << "the probe did not end";
+    EXPECT_EQ(*output, GetParam().probeSays + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notice, FprintdNotice,
+    testing::Values(
+        NoticeCase{"AnswersLate", Args{"enrolled=@me:right-index-finger", "delay=100"}, "0 1 1"},
+        NoticeCase{"AnswersNoLate", Args{"enrolled=someone-else:right-index-finger", "delay=100"},
+                   "0 1 0"},
+        NoticeCase{"NeverAnswers", Args{"enrolled=@me:right-index-finger", "default-device=silent"},
+                   "0 0 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     DaemonAnswers, FprintdBiometry,
     testing::Values(

@@ -18,6 +18,7 @@ using Calls = std::vector<std::string>;
 Calls runDialog(bool hint, const std::string& explanatoryText = "Why") {
     recording::resetToolkit();
     standin::offerHint() = hint;
+    standin::scriptHintDecided(true);
     takeCalls();
     showPasswordPrompt(explanatoryText);
     return takeCalls();
@@ -41,8 +42,9 @@ const Calls beforeTheHint{
     "SecureTextField#1 initWithFrame({0,0,300,24})",
     "localizedText(Password)",
     "SecureTextField#1 setPlaceholderString([Password])",
-    "shouldOfferTouchIDHint",
 };
+
+const Calls decided{"isTouchIDHintDecided", "shouldOfferTouchIDHint"};
 
 const Calls hintStack{
     "localizedText(You can use Touch ID for these prompts \u2014 turn it on in Tamsel Settings.)",
@@ -77,9 +79,10 @@ const Calls showing{
     "Alert#1 window -> Window#1",
     "Window#1 setInitialFirstResponder(SecureTextField#1)",
     "Application#1 activateIgnoringOtherApps(1)",
-    "Alert#1 runModal -> 1000",
-    "SecureTextField#1 stringValue",
+    "Alert#1 runModal",
 };
+
+const Calls answered{"Alert#1 runModal -> 1000", "SecureTextField#1 stringValue"};
 
 Calls concat(std::initializer_list<Calls> parts) {
     Calls all;
@@ -91,23 +94,87 @@ Calls concat(std::initializer_list<Calls> parts) {
 
 TEST(DialogLayout, FieldAloneWithoutTheHint) {
     const Calls released{"~Window#1", "~Alert#1", "~SecureTextField#1", "~Application#1"};
-    EXPECT_EQ(
-        runDialog(false),
-        concat(
-            {beforeTheHint, {"Alert#1 setAccessoryView(SecureTextField#1)"}, showing, released}));
+    EXPECT_EQ(runDialog(false), concat({beforeTheHint,
+                                        decided,
+                                        {"Alert#1 setAccessoryView(SecureTextField#1)"},
+                                        showing,
+                                        answered,
+                                        released}));
 }
 
 // The stack keeps its views and the alert its stack until the alert goes.
 TEST(DialogLayout, FieldAndHintInAStackWithTheHint) {
     const Calls released{"~Window#1", "~TextField#1",       "~StackView#1",
                          "~Alert#1",  "~SecureTextField#1", "~Application#1"};
-    EXPECT_EQ(runDialog(true), concat({beforeTheHint, hintStack, showing, released}));
+    EXPECT_EQ(runDialog(true),
+              concat({beforeTheHint, decided, hintStack, showing, answered, released}));
+}
+
+// The fingerprint service has not answered when the dialog is ready: the
+// dialog shows the field alone at once, and the hint, where it applies,
+// joins the running alert when the answer comes, built as before.
+struct LateAnswerCase {
+    const char* name;
+    bool answers; // while the alert runs
+    bool hint;
+    Calls whileRunning;
+    Calls released;
+};
+
+class LateAnswer : public testing::TestWithParam<LateAnswerCase> {};
+
+TEST_P(LateAnswer, TheHintJoinsTheShownDialog) {
+    recording::resetToolkit();
+    standin::offerHint() = GetParam().hint;
+    standin::scriptHintDecided(false);
+    if (GetParam().answers) {
+        recording::toolkitScript().whileRunning = standin::decideHint;
+    }
+    takeCalls();
+    showPasswordPrompt("Why");
+    EXPECT_EQ(takeCalls(),
+              concat({beforeTheHint,
+                      {"isTouchIDHintDecided", "Alert#1 setAccessoryView(SecureTextField#1)",
+                       "whenTouchIDHintDecided"},
+                      showing,
+                      GetParam().whileRunning,
+                      answered,
+                      GetParam().released}));
+}
+
+const Calls fieldReleased{"~Window#1", "~Alert#1", "~SecureTextField#1", "~Application#1"};
+const Calls lateAnswer{"the hint is decided", "Application performOnMainThread",
+                       "shouldOfferTouchIDHint"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, LateAnswer,
+    testing::Values(LateAnswerCase{"hintApplies",
+                                   true,
+                                   true,
+                                   concat({lateAnswer, hintStack}),
+                                   {"~Window#1", "~TextField#1", "~StackView#1", "~Alert#1",
+                                    "~SecureTextField#1", "~Application#1"}},
+                    LateAnswerCase{"hintDoesNotApply", true, false, lateAnswer, fieldReleased},
+                    LateAnswerCase{"neverAnswers", false, true, {}, fieldReleased}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An answer that comes once the dialog has gone changes nothing.
+TEST(LateAnswerAfterTheDialog, ChangesNothing) {
+    recording::resetToolkit();
+    standin::offerHint() = true;
+    standin::scriptHintDecided(false);
+    showPasswordPrompt("Why");
+    takeCalls();
+    standin::decideHint();
+    recording::runMainThreadTasks();
+    EXPECT_EQ(takeCalls(), (Calls{"the hint is decided", "Application performOnMainThread"}));
 }
 
 TEST(DialogLayout, StackHeightGrowsWithTheMeasuredHint) {
     recording::resetToolkit();
     recording::toolkitScript().hintHeight = 117.5;
     standin::offerHint() = true;
+    standin::scriptHintDecided(true);
     takeCalls();
     showPasswordPrompt("Why");
     const Calls calls = takeCalls();
@@ -137,6 +204,7 @@ TEST_P(DialogAnswer, OnlyTheFirstButtonGivesTheFieldsText) {
     recording::toolkitScript().modalResponse = GetParam().response;
     recording::toolkitScript().fieldText = GetParam().fieldText;
     standin::offerHint() = false;
+    standin::scriptHintDecided(true);
     EXPECT_EQ(showPasswordPrompt("Why"), GetParam().result);
     const Calls calls = takeCalls();
     const bool read =

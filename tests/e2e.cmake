@@ -51,7 +51,7 @@ add_test(NAME e2e.desktop_entry_valid
 set_tests_properties(e2e.desktop_entry_valid PROPERTIES FIXTURES_REQUIRED e2e_prefix)
 
 # Against the real fprintd (tests/e2e/fingerprint_rig.py), also through the probes.
-tamsel_e2e_tests(test_fingerprint RealDaemon)
+tamsel_e2e_tests(test_fingerprint RealDaemon LateAnswer)
 set_property(TEST e2e.test_fingerprint.RealDaemon APPEND PROPERTY ENVIRONMENT
     "TAMSEL_BIOMETRY_PROBE=$<TARGET_FILE:biometry_probe>;TAMSEL_HINT_PROBE=$<TARGET_FILE:hint_probe>")
 

@@ -8,7 +8,7 @@ tamsel_test(toolkit_qt_test
             ${src}/dialog/password_prompt.cpp ${src}/wording/prompt_action.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/standin_localization.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/standin_touch_id.cpp
-    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test)
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test Qt6::GuiPrivate)
 
 # The dialog's colours and its choice of Qt's built-in theme.
 tamsel_test(palette_test

@@ -36,6 +36,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +84,7 @@ class QtDialog : public testing::Test {
   protected:
     void SetUp() override {
         standin::offerHint() = false;
+        standin::scriptHintDecided(true);
         standin::translations().clear();
         takeCalls();
     }
@@ -673,6 +678,124 @@ INSTANTIATE_TEST_SUITE_P(Texts, QtDialogLateLook,
                              return std::string(info.index == 0 ? "Label" : "ScrollingView");
                          });
 
+// What screen readers were told while it lived: Qt's accessibility events,
+// by kind and object. Qt tells nobody else meanwhile. Qt sends them only
+// while a platform's accessibility is on, which only a screen reader's
+// arrival turns on, so this stands in for one.
+class AccessibilityEvents {
+  public:
+    AccessibilityEvents()
+        : platform_(*QGuiApplicationPrivate::platformIntegration()->accessibility()),
+          wasActive_(platform_.isActive()) {
+        events().clear();
+        platform_.setActive(true);
+        previous_ = QAccessible::installUpdateHandler(record);
+    }
+    ~AccessibilityEvents() {
+        QAccessible::installUpdateHandler(previous_);
+        platform_.setActive(wasActive_);
+    }
+
+    static std::vector<std::pair<QAccessible::Event, QObject*>>& events() {
+        static std::vector<std::pair<QAccessible::Event, QObject*>> told;
+        return told;
+    }
+
+    static long count(QAccessible::Event kind, QObject* object) {
+        return std::count(events().begin(), events().end(), std::pair{kind, object});
+    }
+    static long count(QAccessible::Event kind) {
+        return std::count_if(events().begin(), events().end(),
+                             [kind](const auto& event) { return event.first == kind; });
+    }
+
+  private:
+    static void record(QAccessibleEvent* event) {
+        events().emplace_back(event->type(), event->object());
+    }
+
+    QPlatformAccessibility& platform_;
+    bool wasActive_;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// The fingerprint service answers only once the dialog shows: the hint
+// joins it, the window grows to hold it, and the field keeps the focus and
+// what was typed. Screen readers hear nothing of the focus, which leaves the
+// field and comes back within the change; the hint is news to them, and the
+// field's description has it, as when the dialog opens with it.
+TEST_F(QtDialog, AHintThatComesLateJoinsTheShownDialog) {
+    standin::scriptHintDecided(false);
+    const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        EXPECT_EQ(labelShowing(dialog, hint), nullptr);
+        type(field, "abc");
+        field.setCursorPosition(1);
+        const QSize before = dialog.size();
+        const QString description = field.accessibleDescription();
+        const AccessibilityEvents told;
+        standin::decideHint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelShowing(dialog, hint) != nullptr; }));
+        QLabel* label = labelShowing(dialog, hint);
+        EXPECT_TRUE(label->isVisible());
+        // News to a screen reader, which announces a notification as it shows.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::Notification);
+        EXPECT_EQ(accessibleName(label), QString::fromStdString(hint));
+        EXPECT_EQ(AccessibilityEvents::count(QAccessible::ObjectShow, label), 1);
+        EXPECT_EQ(dialog.size(), dialog.sizeHint());
+        EXPECT_GE(dialog.height(), before.height() + 8 + label->height());
+        EXPECT_LE(label->mapTo(&dialog, QPoint(0, label->height())).y(), dialog.height());
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        EXPECT_EQ(field.text(), "abc");
+        EXPECT_EQ(field.cursorPosition(), 1);
+        EXPECT_EQ(AccessibilityEvents::count(QAccessible::Focus), 0);
+        EXPECT_EQ(field.accessibleDescription(),
+                  description + u'\n' + QString::fromStdString(hint));
+        type(field, "d");
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, "adbc");
+}
+
+// The answer comes as the window shows, before anything in it has had the
+// focus: the field has it all the same once the window is active.
+TEST_F(QtDialog, AHintThatComesAsTheWindowShowsLeavesTheFieldFocused) {
+    standin::scriptHintDecided(false);
+    QTimer::singleShot(0, [] { standin::decideHint(); });
+    const auto answer = runPrompt(explanation, true, [](QDialog& dialog) {
+        QLineEdit& field = passwordField(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelShowing(dialog, hint) != nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), &field);
+        type(field, "ab");
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, "ab");
+}
+
+// A service that never answers, or answers that the hint does not apply,
+// leaves the dialog as it showed.
+TEST_F(QtDialog, WithoutALateHintTheDialogStaysAsItShowed) {
+    for (const bool answers : {false, true}) {
+        standin::scriptHintDecided(false);
+        const auto answer = runPrompt(explanation, false, [answers](QDialog& dialog) {
+            QLineEdit& field = passwordField(dialog);
+            type(field, "ab");
+            const QSize before = dialog.size();
+            QWidget* parent = field.parentWidget();
+            if (answers) {
+                standin::decideHint();
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog.size(), before);
+            EXPECT_EQ(field.parentWidget(), parent);
+            EXPECT_EQ(QApplication::focusWidget(), &field);
+            QTest::keyClick(&field, Qt::Key_Return);
+        });
+        EXPECT_EQ(answer, "ab");
+    }
+}
+
 // --- Focus ------------------------------------------------------------------------------------
 
 using QtDialogFocus = QtDialogCases<bool>;
@@ -908,6 +1031,17 @@ TEST_F(QtDialog, TheWindowIsTamselsAndHasNothingToMinimiseOrMaximise) {
     });
 }
 
+// The label that shows the alert's icon, or nothing.
+QLabel* alertPicture(QDialog& dialog) {
+    QLabel* picture = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            picture = label;
+        }
+    }
+    return picture;
+}
+
 QImage iconImage(const QIcon& icon, QSize size = {32, 32}) {
     return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
@@ -955,12 +1089,7 @@ TEST_P(QtDialogIcon, IsTheThemesPasswordIconOrTheInformationSign) {
     runPrompt(explanation, false, [&](QDialog& dialog) {
         const int size =
             dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
-        QLabel* picture = nullptr;
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull()) {
-                picture = label;
-            }
-        }
+        QLabel* picture = alertPicture(dialog);
         ASSERT_NE(picture, nullptr);
         const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         if (iconCase.themes) {
@@ -1000,6 +1129,100 @@ INSTANTIATE_TEST_SUITE_P(Themes, QtDialogIcon,
                                          IconCase{"OnlyTheFallbackTheme", "dialog-password.png",
                                                   "Size=32\nType=Fixed\n", false, 0, "hicolor"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Which of a theme's files the icon is drawn from, at the message box's size
+// S: sizes are given as multiples of it, each file filled with its colour.
+struct IconFile {
+    std::string theme;
+    double sizeOfS;
+    std::string extension;
+    QColor color;
+};
+
+struct IconChoiceCase {
+    const char* name;
+    std::vector<IconFile> files;
+    QColor shown;
+};
+
+void PrintTo(const IconChoiceCase& choice, std::ostream* out) {
+    *out << choice.name;
+}
+
+const QColor red(200, 30, 40);
+const QColor blue(30, 40, 200);
+
+using QtDialogIconChoice = QtDialogCases<IconChoiceCase>;
+
+TEST_P(QtDialogIconChoice, IsTheFileThatDrawsBestAtTheSizeShown) {
+    const int size = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    TempDir themes;
+    std::map<std::string, std::string> directories;
+    for (const IconFile& file : GetParam().files) {
+        const int fileSize = static_cast<int>(file.sizeOfS * size);
+        const std::string directory = std::to_string(fileSize) + file.extension;
+        directories[file.theme] += (directories[file.theme].empty() ? "" : ",") + directory;
+        const std::string path =
+            file.theme + "/" + directory + "/dialog-password." + file.extension;
+        if (file.extension == "svg") {
+            themes.write(path, "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                               "<rect width='16' height='16' fill='" +
+                                   file.color.name().toStdString() + "'/></svg>");
+        } else {
+            QImage drawn(fileSize, fileSize, QImage::Format_ARGB32);
+            drawn.fill(file.color);
+            std::filesystem::create_directories((themes.path() / path).parent_path());
+            ASSERT_TRUE(drawn.save(QString::fromStdString((themes.path() / path).string())));
+        }
+    }
+    if (directories.contains("parent")) {
+        directories["child"]; // a theme of its own without the icon
+    }
+    for (const auto& [theme, list] : directories) {
+        std::string index = "[Icon Theme]\nName=" + theme + "\nDirectories=" + list + "\n";
+        if (theme == "child") {
+            index += "Inherits=parent\n";
+        }
+        for (const IconFile& file : GetParam().files) {
+            if (file.theme == theme) {
+                const int fileSize = static_cast<int>(file.sizeOfS * size);
+                index += "\n[" + std::to_string(fileSize) + file.extension +
+                         "]\nSize=" + std::to_string(fileSize) + "\nType=Fixed\n";
+            }
+        }
+        themes.write(theme + "/index.theme", index);
+    }
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
+    QIcon::setThemeName(QString::fromStdString(
+        GetParam().files.front().theme == "parent" ? "child" : GetParam().files.front().theme));
+    runPrompt(explanation, false, [&](QDialog& dialog) {
+        QLabel* picture = alertPicture(dialog);
+        ASSERT_NE(picture, nullptr);
+        const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.pixelColor(shown.rect().center()), GetParam().shown);
+    });
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, QtDialogIconChoice,
+    testing::Values(
+        IconChoiceCase{
+            "ThePngBeforeTheSvg", {{"test", 1, "png", red}, {"test", 1, "svg", blue}}, red},
+        IconChoiceCase{
+            "ThePngOfTheSize",
+            {{"test", 0.5, "png", blue}, {"test", 1, "png", red}, {"test", 2, "png", blue}},
+            red},
+        IconChoiceCase{
+            "ALargerPngBeforeASmallerOne",
+            {{"test", 0.75, "png", blue}, {"test", 2, "png", red}, {"test", 1.5, "png", red}},
+            red},
+        IconChoiceCase{"TheSvgWhereThereIsNoPng", {{"test", 1, "svg", red}}, red},
+        IconChoiceCase{"FromTheThemeItInherits", {{"parent", 1, "png", red}}, red}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The show-password toggle -----------------------------------------------------------------
 

@@ -39,6 +39,22 @@ std::shared_ptr<StackView> hintStack(const std::shared_ptr<SecureTextField>& pas
     return stack;
 }
 
+// The Linux addition to the steps below: the fingerprint service may answer
+// only once the dialog shows, and then the hint joins it, built as it would
+// have been, in the field's place. The dialog may be gone by then.
+void offerTheHintWhenDecided(const std::shared_ptr<Alert>& alert,
+                             const std::shared_ptr<SecureTextField>& passwordField) {
+    whenTouchIDHintDecided([alert = std::weak_ptr(alert), field = std::weak_ptr(passwordField)] {
+        Application::performOnMainThread([alert, field] {
+            const auto shownAlert = alert.lock();
+            const auto shownField = field.lock();
+            if (shownAlert && shownField && shouldOfferTouchIDHint()) {
+                shownAlert->setAccessoryView(hintStack(shownField));
+            }
+        });
+    });
+}
+
 } // namespace
 
 std::optional<std::string> showPasswordPrompt(const std::string& explanatoryText) {
@@ -56,10 +72,14 @@ std::optional<std::string> showPasswordPrompt(const std::string& explanatoryText
     auto passwordField = SecureTextField::initWithFrame({{0, 0}, {contentWidth, fieldHeight}});
     passwordField->setPlaceholderString(localizedText("Password"));
 
-    if (shouldOfferTouchIDHint()) {
+    const bool hintDecided = isTouchIDHintDecided();
+    if (hintDecided && shouldOfferTouchIDHint()) {
         alert->setAccessoryView(hintStack(passwordField));
     } else {
         alert->setAccessoryView(passwordField);
+    }
+    if (!hintDecided) {
+        offerTheHintWhenDecided(alert, passwordField);
     }
 
     alert->window()->setInitialFirstResponder(passwordField);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,4 +53,12 @@ bool shouldOfferTouchIDHint(std::string_view pamFile, std::string_view pamDirect
 bool isTouchIDEnabledForSudo(std::string_view pamFile, std::string_view pamDirectory) {
     return sudoLocalNamesModule(pamFile) ||
            platform::authStackHasModule(pamDirectory, sudoService, fingerprintModule);
+}
+
+bool isTouchIDHintDecided() {
+    return platform::isBiometryAnswerKnown();
+}
+
+void whenTouchIDHintDecided(std::function<void()> decided) {
+    platform::whenBiometryAnswered(std::move(decided));
 }

@@ -7,9 +7,11 @@
 // start it. The question is therefore asked on a thread of its own from the
 // start of the process, beside the toolkit's start-up, and a context takes
 // its answer, waiting at most until a fixed deadline after the question
-// began; later, the answer is "cannot evaluate". A bus or daemon that never
-// answers costs nothing more: the thread is left behind and ends with the
-// process. It touches nothing of Qt and writes nothing.
+// began; later, the answer is "cannot evaluate". A caller that must not wait
+// at all asks whether the answer is known and is told when it comes in. A
+// bus or daemon that never answers costs nothing more: the thread is left
+// behind and ends with the process. It touches nothing of Qt and writes
+// nothing.
 #include "platform/biometry.h"
 
 #include "platform/dbus_call.h"
@@ -17,13 +19,16 @@
 #include <dbus/dbus.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
-#include <future>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -42,9 +47,10 @@ constexpr const char* deviceInterface = "net.reactivated.Fprint.Device";
 // Where libdbus looks when DBUS_SYSTEM_BUS_ADDRESS is not set.
 constexpr const char* defaultSystemBusAddress = "unix:path=/var/run/dbus/system_bus_socket";
 
-// The last moment a context waits for the answer, after the process started:
-// a bus or daemon that never answers must leave the dialog typing-ready
-// within 300 ms of the launch, and the dialog needs a little time to show.
+// The last moment the answer counts, after the process started. The dialog
+// shows without waiting for it, and a hint that joins it later makes the
+// window grow: this keeps that within the first moments the dialog shows,
+// before the user can have read it or reached for a button.
 constexpr std::chrono::milliseconds answerDeadline{280};
 
 // The system bus's address, read before the query's thread starts: the
@@ -101,36 +107,89 @@ bool runningUserHasEnrolledFinger(const std::string& address, Clock::time_point 
     return device && hasEnrolledFinger(bus.get(), *device, deadline);
 }
 
-// The question in flight. Only the main thread starts, replaces and reads
-// it; the promise behind the answer is all that the query's thread holds.
-struct Query {
-    std::shared_future<bool> answer;
-    Clock::time_point deadline;
+// The answer of the question in flight, given once by the query's thread,
+// and whoever waits for it. An answer that comes past the deadline counts
+// as "cannot evaluate", as one that never comes.
+class Answer {
+  public:
+    explicit Answer(Clock::time_point deadline) : deadline_(deadline) {}
+
+    // Past the deadline nobody waits any more, and the answer is dropped.
+    void give(bool canEvaluate) {
+        std::function<void()> tell;
+        {
+            const std::lock_guard lock(mutex_);
+            if (Clock::now() > deadline_) {
+                return;
+            }
+            canEvaluate_ = canEvaluate;
+            tell = std::exchange(whenGiven_, {});
+        }
+        given_.notify_all();
+        if (tell) {
+            tell();
+        }
+    }
+
+    bool byDeadline() {
+        std::unique_lock lock(mutex_);
+        given_.wait_until(lock, deadline_, [this] { return canEvaluate_.has_value(); });
+        return canEvaluate_.value_or(false);
+    }
+
+    bool isKnown() {
+        const std::lock_guard lock(mutex_);
+        return canEvaluate_.has_value() || Clock::now() >= deadline_;
+    }
+
+    void whenGiven(std::function<void()> answered) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!canEvaluate_) {
+                if (Clock::now() < deadline_) {
+                    whenGiven_ = std::move(answered);
+                }
+                return;
+            }
+        }
+        answered();
+    }
+
+  private:
+    const Clock::time_point deadline_;
+    std::mutex mutex_;
+    std::condition_variable given_;
+    std::optional<bool> canEvaluate_;
+    std::function<void()> whenGiven_;
 };
 
-std::optional<Query>& currentQuery() {
-    static std::optional<Query> query;
+// The question in flight. Only the main thread starts, replaces and reads
+// it; the query's thread holds the answer alone.
+std::shared_ptr<Answer>& currentQuery() {
+    static std::shared_ptr<Answer> query;
     return query;
 }
 
-std::shared_future<bool> answered(bool canEvaluate) {
-    std::promise<bool> promise;
-    promise.set_value(canEvaluate);
-    return promise.get_future().share();
-}
-
-Query startedQuery() {
+std::shared_ptr<Answer> startedQuery() {
     const Clock::time_point deadline = processStart() + answerDeadline;
-    const auto answer = dbus::askOnThread<bool>([address = systemBusAddress(), deadline] {
-        return runningUserHasEnrolledFinger(address, deadline);
+    auto answer = std::make_shared<Answer>(deadline);
+    const auto asked = dbus::askOnThread<bool>([address = systemBusAddress(), deadline, answer] {
+        const bool canEvaluate = runningUserHasEnrolledFinger(address, deadline);
+        answer->give(canEvaluate);
+        return canEvaluate;
     });
     // Without a thread to ask with, the machine cannot evaluate.
-    return {answer.value_or(answered(false)), deadline};
+    if (!asked) {
+        answer->give(false);
+    }
+    return answer;
 }
 
-bool answerByDeadline(const Query& query) {
-    return query.answer.wait_until(query.deadline) == std::future_status::ready &&
-           query.answer.get();
+Answer& query() {
+    if (!currentQuery()) {
+        startBiometryQuery();
+    }
+    return *currentQuery();
 }
 
 class FprintdContext final : public AuthenticationContext {
@@ -139,10 +198,7 @@ class FprintdContext final : public AuthenticationContext {
         if (policy != AuthenticationPolicy::deviceOwnerAuthenticationWithBiometrics) {
             return false;
         }
-        if (!currentQuery()) {
-            startBiometryQuery();
-        }
-        canEvaluate_ = answerByDeadline(*currentQuery());
+        canEvaluate_ = query().byDeadline();
         return canEvaluate_;
     }
 
@@ -160,6 +216,14 @@ class FprintdContext final : public AuthenticationContext {
 
 void startBiometryQuery() {
     currentQuery() = startedQuery();
+}
+
+bool isBiometryAnswerKnown() {
+    return query().isKnown();
+}
+
+void whenBiometryAnswered(std::function<void()> answered) {
+    query().whenGiven(std::move(answered));
 }
 
 std::unique_ptr<AuthenticationContext> AuthenticationContext::init() {

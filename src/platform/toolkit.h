@@ -5,6 +5,7 @@
 // program, a recording stand-in in the tests).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ class Alert {
     virtual void setAlertStyle(AlertStyle style) = 0;
     // Buttons answer alertFirstButtonReturn + their position, in the order added.
     virtual std::shared_ptr<Button> addButtonWithTitle(const std::string& title) = 0;
+    // Also while the alert runs: the new view takes the old one's place, the
+    // window fits it, and the keyboard focus, the field's text and what a
+    // screen reader knows of the field stay.
     virtual void setAccessoryView(std::shared_ptr<View> view) = 0;
     virtual std::shared_ptr<Window> window() = 0;
     // Shows the alert and blocks until it ends; a button's code, or
@@ -131,6 +135,12 @@ class Application {
     virtual void setActivationPolicy(ApplicationActivationPolicy policy) = 0;
     virtual void finishLaunching() = 0;
     virtual void activateIgnoringOtherApps(bool flag) = 0;
+    // Runs the task on the main thread, in the running alert's loop; may be
+    // called from any thread once the application object is made. A task
+    // still waiting when the process ends is never run. What the task
+    // changes is the program's doing, not the user's: screen readers hear of
+    // the change, not of a focus that it moves on the way.
+    static void performOnMainThread(std::function<void()> task);
 };
 
 } // namespace platform

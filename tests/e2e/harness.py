@@ -189,20 +189,23 @@ class Desktop:
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["NO_AT_BRIDGE"] = "0"
 
-    def start_fingerprint_service(self, finger="right-index-finger"):
+    def start_fingerprint_service(self, finger="right-index-finger", behaviour=()):
         """A private "system" bus with a stand-in fprintd that has a finger
-        enrolled for the user running the program."""
+        enrolled for the user running the program; behaviour: more of the
+        stand-in's arguments ("delay=200")."""
         bus, address = start_with_address(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env)
         self.processes.append(bus)
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
         user = pwd.getpwuid(os.getuid()).pw_name
-        service = subprocess.Popen([FPRINT_STAND_IN, f"enrolled={user}:{finger}"], env=self.env,
+        service = subprocess.Popen([FPRINT_STAND_IN, f"enrolled={user}:{finger}", *behaviour],
+                                   env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, text=True)
         self.processes.append(service)
         if service.stdout.readline().strip() != "ready":
             raise AssertionError("the stand-in fingerprint service did not start")
+        return service
 
     def start_window_manager(self):
         """openbox, as a desktop's window manager: it frames, stacks and

@@ -6,6 +6,7 @@ colour scheme, and the field's placeholder and the hint read on the screen's
 own pixels."""
 
 import os
+import re
 import unittest
 from typing import NamedTuple, Optional
 
@@ -15,6 +16,8 @@ from desktops import (BREEZE_DARK, GL_IMPLEMENTATIONS, OTHER_TOOLKITS, SESSIONS,
 from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibility_tree,
                      find_nodes, wait_until)
 
+IMAGE_PLUGINS = re.compile(r"/imageformats/")
+SVG_ENGINE = re.compile(r"/iconengines/|/libQt6Svg")
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
 # A large font: one line of the title is about 22 pixels high in it, 15 in
@@ -70,9 +73,13 @@ class X11Desktop(unittest.TestCase):
         if not PROGRAM:
             self.skipTest("TAMSEL_ASKPASS names no program")
 
-    def assertNothingElseMapped(self, pid):
+    def assertNothingElseMapped(self, pid, session):
         self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [], "no other toolkit")
         self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [], "no GL implementation")
+        # The icon: a PNG needs no plugin; only KDE's Breeze has it as SVG alone.
+        self.assertEqual(mapped_matching(pid, IMAGE_PLUGINS), [], "no image format plugin")
+        if session != "kde":
+            self.assertEqual(mapped_matching(pid, SVG_ENGINE), [], "no SVG engine")
 
     def assertSettled(self, desktop, pid, row, hint_possible):
         """The dialog's look once it has settled: the title in the desktop's
@@ -82,18 +89,22 @@ class X11Desktop(unittest.TestCase):
         def title_box(tree):
             return find_nodes(tree, role="label", name="Tamsel needs your password")[0]["extents"]
 
-        def in_font():
+        def settled():
+            # In the desktop's font, and with the hint, which joins the shown
+            # dialog when the fingerprint service answers after it showed.
             tree = accessibility_tree(desktop, pid)
-            return tree if tree and (title_box(tree)[3] >= LARGE_TITLE) == row.large_font else None
+            if not tree or (title_box(tree)[3] >= LARGE_TITLE) != row.large_font:
+                return None
+            return tree if not hint_possible or find_nodes(tree, name=HINT) else None
 
-        tree = wait_until(in_font, timeout=10, interval=0.1) or accessibility_tree(desktop, pid)
+        tree = wait_until(settled, timeout=10, interval=0.1) or accessibility_tree(desktop, pid)
         self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
         self.assertEqual(title_box(tree)[3] >= LARGE_TITLE, row.large_font,
                          f"the title's box {title_box(tree)}")
         if not hint_possible:
             return tree, None
         field = find_nodes(tree, role="password text")[0]
-        hint = find_nodes(tree, role="label", name=HINT)[0]
+        hint = find_nodes(tree, name=HINT)[0]
         readings = []
 
         def readable():
@@ -134,7 +145,7 @@ class DesktopsX11(X11Desktop):
                 if hint_possible:
                     desktop.start_fingerprint_service()
                 prompt = Prompt(desktop, env=SESSIONS[row.session]).wait_focused()
-                self.assertNothingElseMapped(prompt.process.pid)
+                self.assertNothingElseMapped(prompt.process.pid, row.session)
                 tree, figures = self.assertSettled(desktop, prompt.process.pid, row,
                                                    hint_possible)
                 # The answers, not the field's show-password toggle.

@@ -1,15 +1,17 @@
 """The fingerprint hint against the real fprintd: Debian's daemon with
 libfprint's virtual reader on a private system bus (fingerprint_rig), read
 by the installed program through its accessibility tree, and by the probes
-where a test names the PAM files or times the answer."""
+where a test names the PAM files or times the answer; and against a
+stand-in that answers only once the dialog shows, or never."""
 
 import os
+import select
 import subprocess
 import tempfile
 import unittest
 
 from fingerprint_rig import FingerprintRig
-from harness import DesktopTest, Prompt, accessibility_tree, find_nodes
+from harness import DesktopTest, Prompt, accessibility_tree, find_nodes, wait_until
 
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 BIOMETRY_PROBE = os.environ.get("TAMSEL_BIOMETRY_PROBE", "")
@@ -105,6 +107,75 @@ class RealDaemon(DesktopTest):
                     file.write(common_auth)
                 self.assertEqual(self.probe(HINT_PROBE, os.path.join(pam, "sudo_local"), pam),
                                  [hint])
+
+
+class LateAnswer(DesktopTest):
+    """The dialog shows without waiting for the fingerprint service. A
+    stand-in that answers 200 ms after it is asked (a daemon starting cold)
+    answers once the dialog shows: the hint joins it, the window grows, and
+    the focus and what was typed stay. One that never answers changes
+    nothing, also once the program has given up on it."""
+
+    accessibility = True
+
+    def setUp(self):
+        if machine_sets_up_fingerprints():
+            self.skipTest("this machine's PAM files set up fingerprints already")
+        super().setUp()
+
+    def height(self):
+        geometry = self.desktop.xdotool("getwindowfocus", "getwindowgeometry", "--shell")
+        return int(dict(line.split("=") for line in geometry.splitlines())["HEIGHT"])
+
+    def tree(self, prompt):
+        tree = accessibility_tree(self.desktop, prompt.process.pid)
+        self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+        return tree
+
+    def hint_shown(self, prompt):
+        """The hint as it joins the shown dialog: told as a notification."""
+        tree = self.tree(prompt)
+        return HINT in [node["name"] for node in find_nodes(tree, role="notification")]
+
+    def assert_field_focused(self, prompt):
+        field = find_nodes(self.tree(prompt), role="password text")[0]
+        self.assertIn("focused", field["states"])
+
+    def test_a_slow_service_adds_the_hint_to_the_shown_dialog(self):
+        self.desktop.start_fingerprint_service(behaviour=("delay=200",))
+        prompt = Prompt(self.desktop).wait_focused()
+        first = self.height()
+        prompt.type("ab")
+        self.assertTrue(wait_until(lambda: self.height() > first), "the window never grew")
+        self.assertTrue(wait_until(lambda: self.hint_shown(prompt)), "the hint never came")
+        self.assert_field_focused(prompt)
+        self.assertRun(prompt.type("cd").key("Return"), 0, b"abcd\n")
+
+    def test_an_answer_as_the_window_shows_leaves_the_typing_alone(self):
+        # The answer races the window's showing and the first keys: each
+        # delay a few times, typed into at once, as a quick user does.
+        for delay in (0, 30, 60, 90, 120):
+            service = self.desktop.start_fingerprint_service(behaviour=(f"delay={delay}",))
+            for run in range(3):
+                with self.subTest(delay=delay, run=run):
+                    prompt = Prompt(self.desktop).wait_focused()
+                    self.assertRun(prompt.type("pass").key("Return"), 0, b"pass\n")
+            service.terminate()
+            service.wait()
+
+    def test_a_hung_service_changes_nothing(self):
+        service = self.desktop.start_fingerprint_service(behaviour=("default-device=silent",))
+        prompt = Prompt(self.desktop).wait_focused()
+        first = self.height()
+        prompt.type("ab")
+        # The program's question leaves the bus when it gives up waiting.
+        ready, _, _ = select.select([service.stdout], [], [], 60)
+        self.assertTrue(ready, "the program never gave up on the service")
+        self.assertEqual(service.stdout.readline().strip(), "abandoned")
+        self.assertFalse(self.hint_shown(prompt))
+        self.assertEqual(self.height(), first)
+        self.assert_field_focused(prompt)
+        self.assertRun(prompt.type("cd").key("Return"), 0, b"abcd\n")
 
 
 if __name__ == "__main__":

@@ -135,8 +135,20 @@ class Orca:
                 self.lines.append(line.decode(errors="replace").rstrip("\r\n"))
 
     def said(self):
-        """What Orca has said since the mark, one utterance an entry."""
-        spoken = [match.group(1) for match in map(self.SPOKEN.search, list(self.lines)) if match]
+        """What Orca has said since the mark, one utterance an entry; one
+        with a line break in it spans lines of the debug output."""
+        spoken, pending = [], None
+        for line in list(self.lines):
+            if " - SPEECH OUTPUT: '" in line:
+                pending = line
+            elif pending is not None:
+                pending += "\n" + line
+            else:
+                continue
+            match = self.SPOKEN.search(pending)
+            if match:
+                spoken.append(match.group(1))
+                pending = None
         return spoken[self.since:]
 
     def mark(self):
@@ -178,6 +190,30 @@ class OrcaSpeaks(DesktopTest):
                 self.assertEqual(said[:said.index(self.FIELD) + 1], [opening, self.FIELD])
                 self.assertRun(prompt.key("Escape"), 1, b"")
                 orca.mark()
+
+    def test_a_hint_that_comes_late_is_said_once(self):
+        """The fingerprint service answers once the dialog shows: Orca says
+        the dialog and the field as without the hint, then the hint, once,
+        as a notification (with the dialog it is in), and nothing of the
+        focus, which stays in the field."""
+        if shutil.which("orca") is None:
+            self.skipTest("Orca is not installed")
+        if os.path.exists("/etc/pam.d/sudo_local"):
+            self.skipTest("this machine has a sudo_local of its own")
+        self.desktop.start_fingerprint_service(behaviour=("delay=200",))
+        orca = Orca(self.desktop)
+        prompt = Prompt(self.desktop).wait_focused()
+        heard = wait_until(lambda: any(HINT in text for text in orca.said()), 20)
+        said = orca.said()
+        self.assertTrue(heard, f"Orca never spoke the hint: {said}")
+        said = said[next((i for i, text in enumerate(said) if text.startswith(TITLE)), 0):]
+        self.assertEqual(said[:2], [f"{TITLE} dialog {SHORT}", self.FIELD])
+        self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
+        said = orca.said()
+        # No word of another part taking the focus.
+        told = [text for text in said if HINT in text]
+        self.assertEqual(told, [f"notification {HINT}"], said)
+        self.assertFalse([text for text in said if "push button" in text], said)
 
 
 class RevealToggle(DesktopTest):

@@ -142,6 +142,21 @@ class NestedWeston(WestonTest):
     def test_escape_cancels(self):
         self.answer_runs(20, lambda prompt: prompt.key("Escape"), 1, b"")
 
+    def test_a_late_hint_grows_the_window_and_leaves_the_typing_alone(self):
+        if os.path.exists("/etc/pam.d/sudo_local"):
+            self.skipTest("this machine has a sudo_local of its own")
+        self.desktop.start_fingerprint_service(behaviour=("delay=200",))
+        self.weston.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"]
+        prompt = WaylandPrompt(self.weston).wait_focused()
+        prompt.type("ab")
+        # Qt gives the fixed-size window's size as its minimum, then a taller one.
+        sized = r"rq xdg_toplevel@\d+\.set_min_size\((\d+), (\d+)\)"
+        taller = r"rq xdg_toplevel@\d+\.set_min_size\({0}, (?!{1}\))\d+\)"
+        prompt.wait_for([sized, taller], "the window never grew", 30)
+        prompt.type("cd").key("Return")
+        self.assertEqual(prompt.finish(), 0)
+        self.assertEqual((prompt.output, prompt.errors), (b"abcd\n", b""))
+
     def test_return_on_an_empty_field_gives_a_lone_line_feed(self):
         self.answer_runs(20, lambda prompt: prompt.key("Return"), 0, b"\n")
 

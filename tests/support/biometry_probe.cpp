@@ -4,13 +4,19 @@
 // with a second argument "churn", the main thread keeps changing the
 // environment as a toolkit's start-up does. Writes
 // "<can evaluate> <biometry type> <µs to the answer> <µs the context waited>"
-// as numbers on one line. Nothing else is set up, so anything the query
-// wrote to standard error would show there.
+// as numbers on one line. With the argument "told" it asks as the dialog
+// does, without waiting: whether the answer was known at once, whether it
+// was told of the answer (waiting for that up to two seconds, well past the
+// query's deadline), and the answer then, "<known> <told> <can evaluate>".
+// Nothing else is set up, so anything the query wrote to standard error
+// would show there.
 #include "platform/biometry.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,9 +43,35 @@ long long microsecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 }
 
+int toldProbe() {
+    platform::startBiometryQuery();
+    const bool known = platform::isBiometryAnswerKnown();
+    std::mutex mutex;
+    std::condition_variable toldOfIt;
+    bool told = false;
+    platform::whenBiometryAnswered([&] {
+        const std::lock_guard lock(mutex);
+        told = true;
+        toldOfIt.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        toldOfIt.wait_for(lock, std::chrono::seconds(2), [&] { return told; });
+    }
+    auto context = platform::AuthenticationContext::init();
+    const bool canEvaluate = context->canEvaluatePolicy(
+        platform::AuthenticationPolicy::deviceOwnerAuthenticationWithBiometrics);
+    const std::lock_guard lock(mutex);
+    std::printf("%d %d %d\n", known ? 1 : 0, told ? 1 : 0, canEvaluate ? 1 : 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "told") {
+        return toldProbe();
+    }
     const Clock::time_point start = Clock::now();
     platform::startBiometryQuery();
     const auto pause = std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 0);

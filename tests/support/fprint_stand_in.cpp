@@ -6,17 +6,24 @@
 //   default-device=silent      GetDefaultDevice is never answered
 //   list=refuse                ListEnrolledFingers fails with PermissionDenied
 //   list=silent                ListEnrolledFingers is never answered
+//   delay=MS                   GetDefaultDevice is answered MS milliseconds
+//                              after it came, as by a daemon that starts
+//                              cold and probes its reader first
 //
 // A user without prints gets NoEnrolledPrints, as from fprintd. The line
-// "ready" on standard output says that the service name is owned.
+// "ready" on standard output says that the service name is owned, and the
+// line "abandoned" that a caller left the bus while its call went
+// unanswered (it gave up waiting).
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QMap>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <pwd.h>
@@ -30,6 +37,7 @@ struct Behaviour {
     QMap<QString, QStringList> prints;
     QString defaultDevice = QStringLiteral("answer");
     QString list = QStringLiteral("answer");
+    int delay = 0;
 };
 
 Behaviour behaviourFrom(const QStringList& arguments) {
@@ -45,6 +53,8 @@ Behaviour behaviourFrom(const QStringList& arguments) {
             behaviour.defaultDevice = value;
         } else if (key == QLatin1String("list")) {
             behaviour.list = value;
+        } else if (key == QLatin1String("delay")) {
+            behaviour.delay = value.toInt();
         }
     }
     return behaviour;
@@ -66,10 +76,11 @@ class FprintObjects final : public QDBusVirtualObject {
 
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override {
         if (isCall(call, managerPath, "Manager.GetDefaultDevice")) {
-            return answer(connection, behaviour_.defaultDevice, defaultDevice(call));
+            return answer(connection, behaviour_.defaultDevice, call, defaultDevice(call),
+                          behaviour_.delay);
         }
         if (isCall(call, devicePath, "Device.ListEnrolledFingers")) {
-            return answer(connection, behaviour_.list, enrolledFingers(call, connection));
+            return answer(connection, behaviour_.list, call, enrolledFingers(call, connection));
         }
         return false;
     }
@@ -81,12 +92,28 @@ class FprintObjects final : public QDBusVirtualObject {
                    QLatin1String("net.reactivated.Fprint.") + QLatin1String(method);
     }
 
-    static bool answer(const QDBusConnection& connection, const QString& mode,
-                       const QDBusMessage& reply) {
-        if (mode != QLatin1String("silent")) {
+    bool answer(const QDBusConnection& connection, const QString& mode, const QDBusMessage& call,
+                const QDBusMessage& reply, int delay = 0) {
+        if (mode == QLatin1String("silent")) {
+            watchCaller(connection, call.service());
+            return true;
+        }
+        if (delay > 0) {
+            QTimer::singleShot(delay, [connection, reply] { connection.send(reply); });
+        } else {
             connection.send(reply);
         }
         return true;
+    }
+
+    void watchCaller(const QDBusConnection& connection, const QString& caller) {
+        auto* watcher = new QDBusServiceWatcher(caller, connection,
+                                                QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher, [watcher] {
+            std::puts("abandoned");
+            std::fflush(stdout);
+            watcher->deleteLater();
+        });
     }
 
     QDBusMessage defaultDevice(const QDBusMessage& call) const {

@@ -29,3 +29,12 @@ class RecordingContext : public platform::AuthenticationContext {
 std::unique_ptr<platform::AuthenticationContext> platform::AuthenticationContext::init() {
     return std::make_unique<RecordingContext>();
 }
+
+bool platform::isBiometryAnswerKnown() {
+    recordCall("isBiometryAnswerKnown");
+    return true;
+}
+
+void platform::whenBiometryAnswered(std::function<void()>) {
+    recordCall("whenBiometryAnswered");
+}

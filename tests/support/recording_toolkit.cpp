@@ -2,6 +2,7 @@
 
 #include "call_log.h"
 
+#include <deque>
 #include <map>
 #include <sstream>
 
@@ -15,6 +16,31 @@ ToolkitScript& toolkitScript() {
 }
 
 namespace {
+
+std::deque<std::function<void()>>& mainThreadTasks() {
+    static std::deque<std::function<void()>> tasks;
+    return tasks;
+}
+
+} // namespace
+
+void runMainThreadTasks() {
+    while (!mainThreadTasks().empty()) {
+        const std::function<void()> task = std::move(mainThreadTasks().front());
+        mainThreadTasks().pop_front();
+        task();
+    }
+}
+
+namespace {
+
+// The alert's loop: what the script does meanwhile, and the tasks it hands on.
+void runModalLoop() {
+    if (toolkitScript().whileRunning) {
+        toolkitScript().whileRunning();
+    }
+    runMainThreadTasks();
+}
 
 std::map<std::string, int>& counters() {
     static std::map<std::string, int> numbers;
@@ -193,6 +219,8 @@ class RecordingAlert : public RecordedObject<Alert> {
         return window_;
     }
     ModalResponse runModal() override {
+        record("runModal");
+        runModalLoop();
         record("runModal -> " + format(static_cast<double>(toolkitScript().modalResponse)));
         return toolkitScript().modalResponse;
     }
@@ -218,6 +246,7 @@ class RecordingApplication : public RecordedObject<Application> {
 
 void resetToolkit() {
     counters().clear();
+    mainThreadTasks().clear();
     toolkitScript() = {};
 }
 
@@ -281,4 +310,9 @@ std::shared_ptr<Application> Application::sharedApplication() {
     }
     application->record("sharedApplication");
     return application;
+}
+
+void Application::performOnMainThread(std::function<void()> task) {
+    recordCall("Application performOnMainThread");
+    mainThreadTasks().push_back(std::move(task));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/toolkit.h"
 
+#include <functional>
 #include <string>
 
 namespace recording {
@@ -12,9 +13,15 @@ struct ToolkitScript {
     platform::ModalResponse modalResponse = platform::alertFirstButtonReturn;
     std::string fieldText;
     double hintHeight = 30;
+    // What happens while the alert runs, before it answers: tasks handed to
+    // the main thread meanwhile then run in its loop, in order.
+    std::function<void()> whileRunning;
 };
 
 ToolkitScript& toolkitScript();
+// Runs the tasks handed to the main thread since the alert's loop ended, as
+// a later turn of an event loop would.
+void runMainThreadTasks();
 // Starts object numbering afresh, for repeatable logs.
 void resetToolkit();
 

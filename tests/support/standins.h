@@ -5,6 +5,7 @@
 #include "platform/biometry.h"
 #include "wording/prompt_action.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ std::optional<std::string>& promptAnswer();
 std::optional<PromptAction>& environmentAction();
 // shouldOfferTouchIDHint's answer.
 bool& offerHint();
+// isTouchIDHintDecided's answer; setting it forgets what
+// whenTouchIDHintDecided was given before.
+void scriptHintDecided(bool decided);
+// Gives the fingerprint service's late answer: decides the hint and calls
+// what whenTouchIDHintDecided was given, once.
+void decideHint();
 // localizedText's answers by key; a key without one answers "[key]".
 std::map<std::string, std::string>& translations();
 

@@ -8,9 +8,10 @@
 #include "platform/qt/placement.h"
 #include "platform/qt/wayland_shell.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -104,6 +105,14 @@ QtAlert::QtAlert() {
     dialog_->fontChanged = [this] {
         QMetaObject::invokeMethod(&connections_, [this] { fitTexts(); }, Qt::QueuedConnection);
     };
+    QObject::connect(qApp, &QApplication::focusChanged, &connections_,
+                     [this](QWidget* old, QWidget* now) {
+                         // Not where Qt moves it from a widget being hidden.
+                         const bool pushed = old != nullptr && !old->isVisible();
+                         if (now != nullptr && dialog_->isAncestorOf(now) && !pushed) {
+                             lastFocus_ = now;
+                         }
+                     });
 }
 
 QtAlert::~QtAlert() {
@@ -141,9 +150,41 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
 }
 
 void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
+    if (dialog_->isVisible()) {
+        replaceShownAccessory(std::move(view));
+    } else {
+        placeAccessory(std::move(view));
+    }
+}
+
+void QtAlert::placeAccessory(std::shared_ptr<View> view) {
     std::optional<PlacedView>& accessory = dialog_->accessory;
+    // A view that the new one took in (the field, into a stack) stays there.
+    if (accessory && accessory->widget().parentWidget() != dialog_.get()) {
+        accessory->leaveInPlace();
+    }
     accessory.emplace(std::move(view)); // takes the earlier view out first
     dialog_->body.addWidget(&accessory->widget());
+}
+
+// The new view (a stack that took the field in) shows where the old one
+// was, and the window grows to hold it at once. Taking the field in took the
+// focus from it; it comes back without a word to screen readers, which are
+// told of the new label as news, once.
+void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
+    {
+        const QuietFocusChanges quiet;
+        placeAccessory(std::move(view));
+        tellAsNews(dialog_->accessory->widget());
+        dialog_->accessory->widget().show();
+        fitTexts();
+        dialog_->column.activate();
+        QWidget* focus = focusToKeep();
+        if (focus != nullptr && focus->isVisible()) {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    describeAlert(*dialog_, informativeText_);
 }
 
 std::shared_ptr<Window> QtAlert::window() {
@@ -184,6 +225,16 @@ ModalResponse QtAlert::runModal() {
         noteCancelReason(dialog_->endedBy != nullptr ? dialog_->endedBy : "dialog closed");
     }
     return isButton ? answer : modalResponseAbort;
+}
+
+// Where the focus was last in the dialog; before its window was active,
+// nothing had it, and the field that was to have it still is.
+QWidget* QtAlert::focusToKeep() const {
+    if (lastFocus_) {
+        return lastFocus_;
+    }
+    const std::shared_ptr<View> responder = firstResponder_.lock();
+    return responder ? &widgetOf(responder) : nullptr;
 }
 
 // A button answers at once, leaving the window as it is (see ~QtAlert).

@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -84,6 +85,9 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     void answer(QAbstractButton* button);
     void settle(int response);
     void fitTexts();
+    void placeAccessory(std::shared_ptr<View> view);
+    void replaceShownAccessory(std::shared_ptr<View> view);
+    QWidget* focusToKeep() const;
 
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     WindowFront front_{*dialog_};
@@ -94,6 +98,8 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     QString informativeText_;
     std::vector<QPushButton*> buttons_;
     std::weak_ptr<View> firstResponder_;
+    // The dialog's last focused widget, where the focus goes back to.
+    QPointer<QWidget> lastFocus_;
     // The first answer counts; the modal loop runs until there is one.
     std::optional<int> response_;
     QEventLoop* modalLoop_ = nullptr;

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <utility>
+
 namespace platform::qt {
 namespace {
 
@@ -23,9 +25,34 @@ class ModalDialogAccessible final : public QAccessibleWidget {
     }
 };
 
+// A label that joins the alert while it shows is news to a screen reader
+// user, who would not hear of it otherwise: screen readers announce a
+// notification as it shows, and say nothing of a label that does (nor, with
+// Qt 6.4, of a changed description, which Qt tells them as an object, not
+// as a text).
+const char* const newsProperty = "tamselNews";
+
+class NewsAccessible final : public QAccessibleWidget {
+  public:
+    explicit NewsAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return static_cast<const QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface* alertInterface(const QString&, QObject* object) {
-    auto* dialog = dynamic_cast<AlertDialog*>(object);
-    return dialog != nullptr ? new ModalDialogAccessible(dialog) : nullptr;
+    if (auto* dialog = dynamic_cast<AlertDialog*>(object)) {
+        return new ModalDialogAccessible(dialog);
+    }
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label != nullptr && label->property(newsProperty).toBool()) {
+        return new NewsAccessible(label);
+    }
+    return nullptr;
 }
 
 QString told(const QString& text) {
@@ -44,7 +71,63 @@ QStringList labelTexts(const QWidget& view) {
     return texts;
 }
 
+// While an AccessibilityFilter lives, each event that Qt tells screen
+// readers goes through its test, and those of the filters around it, and
+// on to the handler from before the outermost if it passes them all.
+using EventTest = bool (*)(const QAccessibleEvent& event);
+
+class AccessibilityFilter {
+  public:
+    explicit AccessibilityFilter(EventTest test)
+        : test_(test), outer_(std::exchange(current_, this)),
+          handler_(QAccessible::installUpdateHandler(filter)) {}
+    ~AccessibilityFilter() {
+        QAccessible::installUpdateHandler(handler_);
+        current_ = outer_;
+    }
+    AccessibilityFilter(const AccessibilityFilter&) = delete;
+    AccessibilityFilter& operator=(const AccessibilityFilter&) = delete;
+
+  private:
+    static void filter(QAccessibleEvent* event) {
+        const AccessibilityFilter* outermost = current_;
+        for (const AccessibilityFilter* each = current_; each != nullptr; each = each->outer_) {
+            if (!each->test_(*event)) {
+                return;
+            }
+            outermost = each;
+        }
+        QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(outermost->handler_);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(self);
+    }
+
+    static inline AccessibilityFilter* current_ = nullptr;
+    EventTest test_;
+    AccessibilityFilter* outer_;
+    QAccessible::UpdateHandler handler_;
+};
+
 } // namespace
+
+struct QuietFocusChanges::Filter {
+    AccessibilityFilter filter{
+        [](const QAccessibleEvent& event) { return event.type() != QAccessible::Focus; }};
+};
+
+QuietFocusChanges::QuietFocusChanges() : filter_(std::make_unique<Filter>()) {}
+
+QuietFocusChanges::~QuietFocusChanges() = default;
+
+void tellAsNews(QWidget& view) {
+    for (QLabel* label : view.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->setProperty(newsProperty, true);
+        // Made already, as a plain label, when its text was set.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+}
 
 void tellAlertsModal() {
     static const bool installed = [] {

@@ -5,7 +5,28 @@
 
 #include "platform/qt/alert.h"
 
+#include <memory>
+
 namespace platform::qt {
+
+// While it lives, no change of the keyboard focus reaches screen readers:
+// for a focus that leaves a widget and comes back within one change of the
+// dialog, which they would announce as the user moving it.
+class QuietFocusChanges {
+  public:
+    QuietFocusChanges();
+    ~QuietFocusChanges();
+    QuietFocusChanges(const QuietFocusChanges&) = delete;
+    QuietFocusChanges& operator=(const QuietFocusChanges&) = delete;
+
+  private:
+    struct Filter;
+    std::unique_ptr<Filter> filter_;
+};
+
+// The labels in the view, which joins an alert that shows, are told to
+// screen readers as news, which they announce as it shows.
+void tellAsNews(QWidget& view);
 
 // From this call on, the alerts' windows say that they are modal.
 void tellAlertsModal();

@@ -40,15 +40,18 @@ class PlacedView {
     PlacedView(PlacedView&&) noexcept = default;
     PlacedView& operator=(PlacedView&&) = delete;
     ~PlacedView() {
-        if (view_) {
+        if (view_ && placed_) {
             widget().setParent(nullptr);
         }
     }
 
     QWidget& widget() const { return widgetOf(view_); }
+    // The widget has moved into another container: it stays there when this goes.
+    void leaveInPlace() { placed_ = false; }
 
   private:
     std::shared_ptr<View> view_;
+    bool placed_ = true;
 };
 
 } // namespace platform::qt
