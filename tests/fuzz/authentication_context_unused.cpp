@@ -1,7 +1,7 @@
-// Link-only: touch_id.cpp also holds shouldOfferTouchIDHint, which asks the
-// biometry, and the linker wants a definition for it. The sudo PAM fuzzer
-// never calls it. Should anything ever ask, the answer is "cannot evaluate",
-// the safe reading of "cannot tell".
+// Link-only: touch_id.cpp also holds shouldOfferTouchIDHint and the late
+// hint's hooks, which ask the biometry, and the linker wants definitions for
+// them. The sudo PAM fuzzer never calls them. Should anything ever ask, the
+// answer is "cannot evaluate", the safe reading of "cannot tell".
 #include "platform/biometry.h"
 
 namespace {
@@ -17,3 +17,10 @@ class NoBiometry : public platform::AuthenticationContext {
 std::unique_ptr<platform::AuthenticationContext> platform::AuthenticationContext::init() {
     return std::make_unique<NoBiometry>();
 }
+
+// Known at once, as "cannot evaluate": nothing is ever told later.
+bool platform::isBiometryAnswerKnown() {
+    return true;
+}
+
+void platform::whenBiometryAnswered(std::function<void()>) {}
