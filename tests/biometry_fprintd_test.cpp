@@ -22,8 +22,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Generous for a loaded machine; the query's own deadline is 300 ms.
-constexpr milliseconds answerBound{1000};
+// Generous for a loaded machine; the query's own deadline is a second.
+constexpr milliseconds answerBound{3000};
 
 std::string runningUser() {
     return getpwuid(getuid())->pw_name;

@@ -24,8 +24,11 @@ constexpr const char* portalService = "org.freedesktop.portal.Desktop";
 constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
 
-// After it, nobody waits for the answer; the thread is left behind.
-constexpr std::chrono::milliseconds answerDeadline{280};
+// After it, nobody waits for the answer; the thread is left behind. Nothing
+// waits for it before the dialog shows, so it leaves a starting portal, or a
+// busy machine, time to answer within the dialog's first second, when its
+// colours and font may still change unnoticed.
+constexpr std::chrono::milliseconds answerDeadline{1000};
 
 // The session bus's address as libdbus would find it, read before the
 // query's thread starts: the environment must not be read on a thread.

@@ -49,9 +49,10 @@ constexpr const char* defaultSystemBusAddress = "unix:path=/var/run/dbus/system_
 
 // The last moment the answer counts, after the process started. The dialog
 // shows without waiting for it, and a hint that joins it later makes the
-// window grow: this keeps that within the first moments the dialog shows,
-// before the user can have read it or reached for a button.
-constexpr std::chrono::milliseconds answerDeadline{280};
+// window grow: this keeps that within the dialog's first second, before the
+// user can have read it or reached for a button, and leaves fprintd started
+// on demand, or a busy machine, time to answer.
+constexpr std::chrono::milliseconds answerDeadline{1000};
 
 // The system bus's address, read before the query's thread starts: the
 // query's thread reads no environment at all, so it stays safe even if a
