@@ -10,7 +10,7 @@ add_executable(biometry_probe ${CMAKE_CURRENT_LIST_DIR}/support/biometry_probe.c
 target_link_libraries(biometry_probe PRIVATE tamsel_biometry_fprintd)
 
 tamsel_test(biometry_fprintd_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/biometry_fprintd_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/authentication/biometry_fprintd_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/private_bus.cpp)
 target_compile_definitions(biometry_fprintd_test PRIVATE
     TAMSEL_DBUS_DAEMON="${TAMSEL_DBUS_DAEMON}"
@@ -21,11 +21,11 @@ add_dependencies(biometry_fprintd_test fprint_stand_in biometry_probe)
 # The hint's whole decision with the real query, on PAM files that a test names.
 add_executable(hint_probe ${CMAKE_CURRENT_LIST_DIR}/support/hint_probe.cpp
                           ${PROJECT_SOURCE_DIR}/src/dialog/touch_id.cpp)
-target_link_libraries(hint_probe PRIVATE tamsel_foundation tamsel_biometry_fprintd)
+target_link_libraries(hint_probe PRIVATE tamsel_foundation tamsel_sudo_pam tamsel_biometry_fprintd)
 
 # The private connections' choice of bus address, against a bus of the test's own.
 tamsel_test(dbus_call_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbus_call_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/dbus/dbus_call_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/private_bus.cpp
     LIBRARIES tamsel_dbus_call)
 target_compile_definitions(dbus_call_test PRIVATE TAMSEL_DBUS_DAEMON="${TAMSEL_DBUS_DAEMON}")

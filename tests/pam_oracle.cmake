@@ -27,8 +27,8 @@ target_link_libraries(libpam_verdict PRIVATE PkgConfig::TAMSEL_PAM ${CMAKE_DL_LI
 add_dependencies(libpam_verdict pam_stub_fprintd pam_stub_ignore)
 
 tamsel_test(sudo_pam_oracle_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sudo_pam_oracle_test.cpp
-    LIBRARIES tamsel_foundation)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/authentication/sudo_pam_oracle_test.cpp
+    LIBRARIES tamsel_foundation tamsel_sudo_pam)
 target_compile_definitions(sudo_pam_oracle_test PRIVATE
     LIBPAM_VERDICT="$<TARGET_FILE:libpam_verdict>"
     LIBPAM_1_7=$<VERSION_GREATER_EQUAL:${TAMSEL_PAM_VERSION},1.7>)

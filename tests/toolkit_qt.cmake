@@ -4,15 +4,15 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 tamsel_test(toolkit_qt_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolkit_qt_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/toolkit_qt_test.cpp
             ${src}/dialog/password_prompt.cpp ${src}/wording/prompt_action.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/standin_localization.cpp
             ${CMAKE_CURRENT_LIST_DIR}/support/standin_touch_id.cpp
-    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test Qt6::GuiPrivate)
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation tamsel_run Qt6::Widgets Qt6::Test Qt6::GuiPrivate)
 
 # The dialog's colours and its choice of Qt's built-in theme.
 tamsel_test(palette_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/palette_test.cpp
     LIBRARIES tamsel_toolkit_qt Qt6::Gui)
 
 # A theme plugin that answers to "kde", in a plugin folder of its own.
@@ -27,8 +27,8 @@ add_dependencies(palette_test standin_theme_plugin)
 
 # The application made for KDE where such a plugin is installed.
 tamsel_test(theme_plugin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_plugin_test.cpp
-    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets ${CMAKE_DL_LIBS})
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/theme_plugin_test.cpp
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation tamsel_run Qt6::Widgets ${CMAKE_DL_LIBS})
 target_compile_definitions(theme_plugin_test PRIVATE
     STANDIN_PLUGINS="${TAMSEL_STANDIN_PLUGINS}"
     STANDIN_THEME_PLUGIN="$<TARGET_FILE:standin_theme_plugin>")
@@ -36,5 +36,5 @@ add_dependencies(theme_plugin_test standin_theme_plugin)
 
 # The dialog's own title bar, for Wayland compositors that draw no frames.
 tamsel_test(title_bar_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_bar_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/title_bar_test.cpp
     LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets Qt6::Test)

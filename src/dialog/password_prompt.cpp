@@ -2,7 +2,7 @@
 
 #include "dialog/touch_id.h"
 #include "localization/app_language.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 #include <limits>
 

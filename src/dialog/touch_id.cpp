@@ -1,9 +1,9 @@
 #include "dialog/touch_id.h"
 
-#include "platform/biometry.h"
-#include "platform/file_text.h"
-#include "platform/pam_config.h"
-#include "platform/text.h"
+#include "platform/authentication/biometry.h"
+#include "platform/authentication/pam_config.h"
+#include "platform/foundation/files/file_text.h"
+#include "platform/foundation/text/text.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "localization/app_language.h"
 
-#include "platform/localized_string.h"
-#include "platform/user_defaults.h"
+#include "platform/foundation/bundle/localized_string.h"
+#include "platform/foundation/settings/user_defaults.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The interface language and the lookup of every fixed text in it.
 #pragma once
 
-#include "platform/bundle.h"
+#include "platform/foundation/bundle/bundle.h"
 
 #include <string>
 #include <string_view>

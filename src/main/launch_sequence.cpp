@@ -1,10 +1,10 @@
 #include "main/launch_sequence.h"
 
 #include "dialog/password_prompt.h"
-#include "platform/process.h"
-#include "platform/secret.h"
-#include "platform/standard_output.h"
-#include "platform/text.h"
+#include "platform/foundation/text/secret.h"
+#include "platform/foundation/text/text.h"
+#include "platform/run/process.h"
+#include "platform/run/standard_output.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "main/launch_sequence.h"
-#include "platform/appearance.h"
-#include "platform/biometry.h"
-#include "platform/process.h"
-#include "platform/startup_environment.h"
+#include "platform/appearance/appearance.h"
+#include "platform/authentication/biometry.h"
+#include "platform/run/process.h"
+#include "platform/run/startup_environment.h"
 
 int main(int argc, char** argv) {
     platform::prepareProcess();

@@ -1,7 +1,7 @@
 #include "wording/prompt_action.h"
 
 #include "localization/app_language.h"
-#include "platform/environment.h"
+#include "platform/foundation/settings/environment.h"
 
 #include <algorithm>
 #include <array>

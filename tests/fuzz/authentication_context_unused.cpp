@@ -2,7 +2,7 @@
 // hint's hooks, which ask the biometry, and the linker wants definitions for
 // them. The sudo PAM fuzzer never calls them. Should anything ever ask, the
 // answer is "cannot evaluate", the safe reading of "cannot tell".
-#include "platform/biometry.h"
+#include "platform/authentication/biometry.h"
 
 namespace {
 

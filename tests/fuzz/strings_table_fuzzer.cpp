@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the string-table reader. Beyond not crashing, a
 // table that comes back must hold only valid UTF-8, come back the same on a
 // second read, and survive being written out again, as UTF-8 and as UTF-16.
-#include "platform/strings_table.h"
-#include "platform/unicode.h"
+#include "platform/foundation/bundle/strings_table.h"
+#include "platform/foundation/text/unicode.h"
 
 #include <cstdint>
 #include <cstdlib>

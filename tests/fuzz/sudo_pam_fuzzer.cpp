@@ -13,7 +13,7 @@
 // line at the end of a sudo_local that is readable text enables it; one that
 // isn't counts as empty.
 #include "dialog/touch_id.h"
-#include "platform/unicode.h"
+#include "platform/foundation/text/unicode.h"
 
 #include <algorithm>
 #include <cctype>

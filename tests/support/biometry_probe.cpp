@@ -10,7 +10,7 @@
 // query's deadline), and the answer then, "<known> <told> <can evaluate>".
 // Nothing else is set up, so anything the query wrote to standard error
 // would show there.
-#include "platform/biometry.h"
+#include "platform/authentication/biometry.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 //   hint_probe SUDO_LOCAL PAM_DIRECTORY
 // Writes 1 when the hint would be shown and 0 when not, on one line.
 #include "dialog/touch_id.h"
-#include "platform/biometry.h"
+#include "platform/authentication/biometry.h"
 
 #include <cstdio>
 

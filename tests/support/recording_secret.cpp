@@ -1,7 +1,7 @@
 // eraseSecret that records how many bytes it wiped, so a test sees which
 // copies of the password its caller wipes.
 #include "call_log.h"
-#include "platform/secret.h"
+#include "platform/foundation/text/secret.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // log as "Object#n call(values)", and every object's release as "~Object#n".
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 #include <functional>
 #include <string>

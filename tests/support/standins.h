@@ -2,7 +2,7 @@
 // pieces in tests of their callers. Each records its calls in the call log.
 #pragma once
 
-#include "platform/biometry.h"
+#include "platform/authentication/biometry.h"
 #include "wording/prompt_action.h"
 
 #include <functional>

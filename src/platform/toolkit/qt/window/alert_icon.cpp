@@ -1,0 +1,155 @@
+#include "platform/toolkit/qt/window/alert_icon.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QSettings>
+#include <QStyle>
+
+#include <optional>
+
+namespace platform::qt {
+namespace {
+
+const QString iconName = QStringLiteral("dialog-password");
+const QString fallbackTheme = QStringLiteral("hicolor");
+
+// Whether a PNG of one size beats one of another for drawing at the size
+// wanted: that size itself, else larger ones (drawn smaller) before smaller
+// ones (never blown up), the nearer the better.
+bool drawsBetter(int size, int than, int wanted) {
+    if (than == wanted || size == wanted) {
+        return size == wanted && than != wanted;
+    }
+    if ((size > wanted) != (than > wanted)) {
+        return size > wanted;
+    }
+    return size > wanted ? size < than : size > than;
+}
+
+// The file of one format that draws best at the size wanted.
+struct Pick {
+    QString file;
+    int size = 0;
+
+    void offer(const QString& candidate, int candidateSize, int wanted) {
+        if (file.isEmpty() || drawsBetter(candidateSize, size, wanted)) {
+            file = candidate;
+            size = candidateSize;
+        }
+    }
+};
+
+// The icon's files in one icon theme, by format.
+struct ThemeFiles {
+    Pick png;
+    Pick svg;
+
+    bool empty() const { return png.file.isEmpty() && svg.file.isEmpty(); }
+};
+
+// Looks the icon up in the theme by its index, as the icon theme rules
+// have it: the directories of one scale that its index lists, under every
+// search path that holds the theme; the themes it inherits come after.
+ThemeFiles filesInTheme(const QString& theme, int size, QStringList& inherited) {
+    ThemeFiles files;
+    const QStringList roots = QIcon::themeSearchPaths();
+    for (const QString& root : roots) {
+        const QString index = root + u'/' + theme + QStringLiteral("/index.theme");
+        if (!QFileInfo(index).isFile()) {
+            continue;
+        }
+        const QSettings settings(index, QSettings::IniFormat);
+        inherited += settings.value(QStringLiteral("Icon Theme/Inherits")).toStringList();
+        for (const QString& directory :
+             settings.value(QStringLiteral("Icon Theme/Directories")).toStringList()) {
+            if (settings.value(directory + QStringLiteral("/Scale"), 1).toInt() != 1) {
+                continue;
+            }
+            const int dirSize = settings.value(directory + QStringLiteral("/Size")).toInt();
+            for (const QString& base : roots) {
+                const QString stem = base + u'/' + theme + u'/' + directory + u'/' + iconName;
+                for (Pick* pick : {&files.png, &files.svg}) {
+                    const QString file = stem + (pick == &files.png ? QStringLiteral(".png")
+                                                                    : QStringLiteral(".svg"));
+                    if (QFileInfo(file).isFile()) {
+                        pick->offer(file, dirSize, size);
+                    }
+                }
+            }
+        }
+    }
+    inherited.removeDuplicates();
+    return files;
+}
+
+// The first theme in the inheritance that has the icon, hicolor last.
+ThemeFiles findIcon(const QString& theme, int size) {
+    QStringList themes{theme};
+    for (qsizetype i = 0; i < themes.size(); ++i) {
+        if (themes[i] == fallbackTheme) {
+            continue;
+        }
+        QStringList inherited;
+        const ThemeFiles files = filesInTheme(themes[i], size, inherited);
+        if (!files.empty()) {
+            return files;
+        }
+        for (const QString& parent : inherited) {
+            if (!themes.contains(parent)) {
+                themes.append(parent);
+            }
+        }
+    }
+    QStringList none;
+    return filesInTheme(fallbackTheme, size, none);
+}
+
+// A PNG read as PNG: left to guess, Qt's image reader would load every
+// image format plugin to ask each whether the file is its kind.
+std::optional<QIcon> pngIcon(const QString& file) {
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The theme's password icon, else the style's information sign. Where no
+// desktop names an icon theme, Qt's theme is hicolor, every theme's fallback
+// by the icon theme rules, which holds applications' icons and not this one:
+// reading its index costs some 15 ms before the dialog shows, for nothing.
+// The icon is found here rather than by Qt's theme lookup, which loads every
+// image format plugin and the SVG engine to draw a PNG; the SVG engine loads
+// only for a theme that has the icon as SVG alone (KDE's Breeze).
+QIcon passwordIcon(const QStyle& style, int size) {
+    const QString theme = QIcon::themeName();
+    if (!theme.isEmpty() && theme != fallbackTheme) {
+        const ThemeFiles files = findIcon(theme, size);
+        if (!files.png.file.isEmpty()) {
+            if (const std::optional<QIcon> icon = pngIcon(files.png.file)) {
+                return *icon;
+            }
+        }
+        if (!files.svg.file.isEmpty()) {
+            return QIcon(files.svg.file);
+        }
+    }
+    return style.standardIcon(QStyle::SP_MessageBoxInformation);
+}
+
+} // namespace
+
+void showAlertIcon(QDialog& dialog, QLabel& label) {
+    const QStyle& style = *dialog.style();
+    const int size = style.pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+    const QIcon icon = passwordIcon(style, size);
+    dialog.setWindowIcon(icon);
+    label.setPixmap(icon.pixmap(QSize(size, size), dialog.devicePixelRatio()));
+    label.setFixedSize(size, size);
+}
+
+} // namespace platform::qt
