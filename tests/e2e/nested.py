@@ -179,15 +179,19 @@ class TokenTerminal:
         self.wait_focused()
 
     def line(self, timeout):
-        """Its next line, waiting for it at most timeout seconds."""
+        """Its next line, waiting for it at most timeout seconds; None at
+        its end."""
         ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        return self.process.stdout.readline().strip() if ready else None
+        line = self.process.stdout.readline() if ready else ""
+        return line.strip() if line else None
 
     def wait_for(self, start, timeout=30):
         while (line := self.line(timeout)) is not None:
             if line.startswith(start):
                 return line
-        raise AssertionError(f"the terminal never said {start!r}")
+        self.errors.flush()
+        with open(self.errors.name) as errors:
+            raise AssertionError(f"the terminal never said {start!r}; it wrote:\n{errors.read()}")
 
     def wait_focused(self):
         self.wait_for("ready")
