@@ -231,8 +231,10 @@ class OrcaSpeaks(DesktopTest):
         self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
         said = orca.said()
         # No word of another part taking the focus.
-        told = [text for text in said if HINT in text]
-        self.assertEqual(told, [f"notification {HINT}"], said)
+        # Orca 43 says the role and the text in one utterance, Orca 48 in two.
+        spoken = " ".join(said)
+        self.assertEqual(spoken.count(HINT), 1, said)
+        self.assertIn(f"notification {HINT}", spoken)
         self.assertFalse([text for text in said if "push button" in text], said)
 
 
