@@ -176,18 +176,36 @@ class TokenTerminal:
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=self.errors, text=True)
         self.desktop = nested.desktop
+        self.click_into(nested)
+
+    def click_into(self, nested):
+        """Clicks into it until it has the keyboard, as the user does: mutter
+        48 gives no window the focus as it maps under the 'strict' rule, not
+        even the first one (mutter 43 gave it to the first). It fills the
+        output; a click before it shows lands on the empty desktop."""
+        x, y, width, height = nested.output_geometry()
+        for _ in range(30):
+            self.desktop.xdotool("mousemove", str(x + width // 2), str(y + height // 2),
+                                 "click", "1")
+            while (line := self.line(1)) is not None:
+                if line == "ready":
+                    return
         self.wait_focused()
 
     def line(self, timeout):
-        """Its next line, waiting for it at most timeout seconds."""
+        """Its next line, waiting for it at most timeout seconds; None at
+        its end."""
         ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        return self.process.stdout.readline().strip() if ready else None
+        line = self.process.stdout.readline() if ready else ""
+        return line.strip() if line else None
 
     def wait_for(self, start, timeout=30):
         while (line := self.line(timeout)) is not None:
             if line.startswith(start):
                 return line
-        raise AssertionError(f"the terminal never said {start!r}")
+        self.errors.flush()
+        with open(self.errors.name) as errors:
+            raise AssertionError(f"the terminal never said {start!r}; it wrote:\n{errors.read()}")
 
     def wait_focused(self):
         self.wait_for("ready")

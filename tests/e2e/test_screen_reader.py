@@ -99,21 +99,22 @@ class Orca:
 
     def __init__(self, desktop):
         speech = os.path.join(desktop.env["XDG_CONFIG_HOME"], "speech-dispatcher")
-        os.makedirs(speech)
+        os.makedirs(speech, exist_ok=True)
         with open(os.path.join(speech, "speechd.conf"), "w") as file:
             file.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n'
                        'AudioOutputMethod "libao"\n')
         with open(os.path.join(desktop.env["HOME"], ".libao"), "w") as file:
             file.write("default_driver=null\n")
         preferences = desktop.path("orca")
-        os.makedirs(preferences)
+        os.makedirs(preferences, exist_ok=True)
         self.lines = []
-        self.reader, terminal = os.openpty()
+        self.reader, self.terminal = os.openpty()
         threading.Thread(target=self.read, daemon=True).start()
         process = subprocess.Popen(
-            ["orca", "--user-prefs", preferences, "--debug-file", os.ttyname(terminal)],
+            ["orca", "--user-prefs", preferences, "--debug-file", os.ttyname(self.terminal)],
             env=desktop.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
+        self.process = process
         desktop.processes.append(process)
         self.since = 0
         if not wait_until(lambda: "Screen reader on." in self.said() or process.poll() is not None,
@@ -131,8 +132,20 @@ class Orca:
 
     def read(self):
         with os.fdopen(self.reader, "rb") as terminal:
-            for line in terminal:
-                self.lines.append(line.decode(errors="replace").rstrip("\r\n"))
+            try:
+                for line in terminal:
+                    self.lines.append(line.decode(errors="replace").rstrip("\r\n"))
+            except OSError:  # the terminal closed
+                pass
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.terminal)
 
     def said(self):
         """What Orca has said since the mark, one utterance an entry; one
@@ -151,13 +164,15 @@ class Orca:
                 pending = None
         return spoken[self.since:]
 
-    def mark(self):
-        self.since += len(self.said())
-
 
 class OrcaSpeaks(DesktopTest):
     """What Orca says as the dialog opens: the title, the explanatory text
-    (a long one from its start), then the field; each once."""
+    (a long one from its start), then the field; each once. Each dialog
+    meets an Orca of its own, as the first prompt after Orca starts does:
+    Orca 48 keeps the objects it found gone by their Python hash, which is
+    their address, for up to a minute, and an object of the next program
+    made at the address of one of the last program's is taken for gone
+    too (the field, in every third dialog or so, which it then never says)."""
 
     accessibility = True
 
@@ -176,20 +191,25 @@ class OrcaSpeaks(DesktopTest):
             self.skipTest("this machine has a sudo_local of its own")
         self.desktop.start_fingerprint_service()
         stand_in_bus = self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"]
-        orca = Orca(self.desktop)
         for name, (arguments, hint, opening) in self.CASES.items():
             with self.subTest(name):
                 system_bus = stand_in_bus if hint else "unix:path=" + self.desktop.path("none")
-                prompt = Prompt(self.desktop, arguments=arguments,
-                                env={"DBUS_SYSTEM_BUS_ADDRESS": system_bus}).wait_focused()
-                heard = wait_until(lambda: self.FIELD in orca.said(), 20)
-                said = orca.said()
-                self.assertTrue(heard, f"Orca never spoke of the field: {said}")
-                # From the dialog's first word (whatever the desktop said before).
-                said = said[next((i for i, text in enumerate(said) if text.startswith(TITLE)), 0):]
-                self.assertEqual(said[:said.index(self.FIELD) + 1], [opening, self.FIELD])
-                self.assertRun(prompt.key("Escape"), 1, b"")
-                orca.mark()
+                orca = Orca(self.desktop)
+                try:
+                    self.assertHeardOnOpening(orca, arguments, system_bus, opening)
+                finally:
+                    orca.close()
+
+    def assertHeardOnOpening(self, orca, arguments, system_bus, opening):
+        prompt = Prompt(self.desktop, arguments=arguments,
+                        env={"DBUS_SYSTEM_BUS_ADDRESS": system_bus}).wait_focused()
+        heard = wait_until(lambda: self.FIELD in orca.said(), 20)
+        said = orca.said()
+        self.assertTrue(heard, f"Orca never spoke of the field: {said}")
+        # From the dialog's first word (whatever the desktop said before).
+        said = said[next((i for i, text in enumerate(said) if text.startswith(TITLE)), 0):]
+        self.assertEqual(said[:said.index(self.FIELD) + 1], [opening, self.FIELD])
+        self.assertRun(prompt.key("Escape"), 1, b"")
 
     def test_a_hint_that_comes_late_is_said_once(self):
         """The fingerprint service answers once the dialog shows: Orca says
@@ -216,8 +236,10 @@ class OrcaSpeaks(DesktopTest):
         self.assertRun(prompt.type("pw").key("Return"), 0, b"pw\n")
         said = orca.said()
         # No word of another part taking the focus.
-        told = [text for text in said if HINT in text]
-        self.assertEqual(told, [f"notification {HINT}"], said)
+        # Orca 43 says the role and the text in one utterance, Orca 48 in two.
+        spoken = " ".join(said)
+        self.assertEqual(spoken.count(HINT), 1, said)
+        self.assertIn(f"notification {HINT}", spoken)
         self.assertFalse([text for text in said if "push button" in text], said)
 
 

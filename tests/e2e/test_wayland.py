@@ -424,7 +424,10 @@ class RepeatedOnKWin(RepeatedOnDesktopCompositor):
     def close_window(self, prompt):
         script = self.desktop.path(f"close-{prompt.process.pid}.js")
         with open(script, "w") as file:
-            file.write("for (const window of workspace.clientList()) {\n"
+            # KWin 6 names the list windowList, KWin 5 clientList.
+            file.write("const windows = workspace.windowList ? workspace.windowList()"
+                       " : workspace.clientList();\n"
+                       "for (const window of windows) {\n"
                        f"    if (window.pid === {prompt.process.pid}) window.closeWindow();\n"
                        "}\n")
         # Loaded under a name of its own: KWin reads a script as it starts it,
