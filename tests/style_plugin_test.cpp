@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QStyle>
 
-#include <gtest/gtest.h>
+#include "loaded_library.h"
 
-#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,18 +32,10 @@ class KdeSessionWithAStylePlugin : public testing::Environment {
 [[maybe_unused]] const auto* const kdeSession =
     testing::AddGlobalTestEnvironment(new KdeSessionWithAStylePlugin);
 
-bool loaded(const char* library) {
-    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr) {
-        dlclose(handle);
-    }
-    return handle != nullptr;
-}
-
 TEST(QtStylePlugin, ThatAnswersToTheSessionsStyleIsNotLoaded) {
     ASSERT_NE(QApplication::instance(), nullptr);
     EXPECT_EQ(QApplication::style()->name(), "fusion");
-    EXPECT_FALSE(loaded(STANDIN_STYLE_PLUGIN));
+    EXPECT_FALSE(isLoaded(STANDIN_STYLE_PLUGIN));
 }
 
 } // namespace
