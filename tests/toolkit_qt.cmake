@@ -34,6 +34,22 @@ target_compile_definitions(theme_plugin_test PRIVATE
     STANDIN_THEME_PLUGIN="$<TARGET_FILE:standin_theme_plugin>")
 add_dependencies(theme_plugin_test standin_theme_plugin)
 
+# A style plugin that answers to "Breeze", in a plugin folder of its own.
+set(TAMSEL_STANDIN_STYLES ${PROJECT_BINARY_DIR}/tests/standin-style-plugins)
+add_library(standin_style_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/support/standin_style_plugin.cpp)
+target_link_libraries(standin_style_plugin PRIVATE tamsel_build_flags Qt6::Widgets)
+set_target_properties(standin_style_plugin PROPERTIES
+    AUTOMOC ON LIBRARY_OUTPUT_DIRECTORY ${TAMSEL_STANDIN_STYLES}/styles)
+
+# The application made for KDE where that plugin is installed and named.
+tamsel_test(style_plugin_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/style_plugin_test.cpp
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets ${CMAKE_DL_LIBS})
+target_compile_definitions(style_plugin_test PRIVATE
+    STANDIN_PLUGINS="${TAMSEL_STANDIN_STYLES}"
+    STANDIN_STYLE_PLUGIN="$<TARGET_FILE:standin_style_plugin>")
+add_dependencies(style_plugin_test standin_style_plugin)
+
 # The dialog's own title bar, for Wayland compositors that draw no frames.
 tamsel_test(title_bar_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/title_bar_test.cpp

@@ -1,6 +1,7 @@
 """The program in each desktop's conditions: a GNOME session (with Debian's
 Qt GTK theme installed), a KDE session with Breeze Dark colours, and none;
-on X11, and on Wayland in a nested weston. No other toolkit is loaded, the
+on X11, and on Wayland in a nested weston. No other toolkit nor style
+plugin is loaded (the dialog draws in Qt's Fusion style everywhere), the
 buttons stand in the desktop's order, the look follows the desktop portal's
 colour scheme, and the field's placeholder and the hint read on the screen's
 own pixels."""
@@ -18,6 +19,9 @@ from harness import (PROGRAM, Desktop, Prompt, WaylandPrompt, Weston, accessibil
 
 IMAGE_PLUGINS = re.compile(r"/imageformats/")
 SVG_ENGINE = re.compile(r"/iconengines/|/libQt6Svg")
+# A widget style plugin: Qt's KDE theme names Breeze, whose Qt 6 style (on
+# Debian 13) brings KDE Frameworks, Qt Quick and GIO with it.
+STYLE_PLUGINS = re.compile(r"/styles/[^/]+\.so")
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 
 # A large font: one line of the title is about 22 pixels high in it, 15 in
@@ -75,6 +79,7 @@ class X11Desktop(unittest.TestCase):
 
     def assertNothingElseMapped(self, pid, session):
         self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [], "no other toolkit")
+        self.assertEqual(mapped_matching(pid, STYLE_PLUGINS), [], "no style plugin")
         self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [], "no GL implementation")
         # The icon: a PNG needs no plugin; only KDE's Breeze has it as SVG alone.
         self.assertEqual(mapped_matching(pid, IMAGE_PLUGINS), [], "no image format plugin")
@@ -190,9 +195,9 @@ def listing(folder):
 
 
 class DesktopsWayland(unittest.TestCase):
-    """In a nested weston: no other toolkit, no GL implementation (the
-    windows are shared-memory buffers), typing works, and the runtime
-    directory, where dconf would write under GTK, gains nothing."""
+    """In a nested weston: no other toolkit nor style plugin, no GL
+    implementation (the windows are shared-memory buffers), typing works, and
+    the runtime directory, where dconf would write under GTK, gains nothing."""
 
     def setUp(self):
         if not PROGRAM:
@@ -210,6 +215,7 @@ class DesktopsWayland(unittest.TestCase):
                 self.assertTrue(prompt.uses_wayland_platform(), "Qt chose its Wayland platform")
                 pid = prompt.program_pid()
                 self.assertEqual(mapped_matching(pid, OTHER_TOOLKITS), [])
+                self.assertEqual(mapped_matching(pid, STYLE_PLUGINS), [])
                 self.assertEqual(mapped_matching(pid, GL_IMPLEMENTATIONS), [])
                 prompt.type("Open Sesame 42!").key("Return")
                 self.assertEqual(prompt.finish(), 0)

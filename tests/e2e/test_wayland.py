@@ -205,7 +205,7 @@ class TwoPromptsWeston(WestonTest):
         """Waits until weston gives the prompt's window the keyboard focus
         again, after the log's first `since` bytes."""
         client = prompt.window_client(self.weston.log_text(prompt.since))
-        entered = re.compile(rf"client {client} ev wl_keyboard@\d+\.enter\(")
+        entered = re.compile(rf"client {client}{prompt.PID} ev wl_keyboard@\d+\.enter\(")
         if not wait_until(lambda: entered.search(self.weston.log_text(since)), 30):
             raise AssertionError("the older prompt never had the focus again")
 

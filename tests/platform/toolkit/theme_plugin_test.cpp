@@ -6,9 +6,9 @@
 
 #include <QApplication>
 
-#include <gtest/gtest.h>
+#include "loaded_library.h"
 
-#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,17 +27,9 @@ class KdeSessionWithAThemePlugin : public testing::Environment {
 [[maybe_unused]] const auto* const kdeSession =
     testing::AddGlobalTestEnvironment(new KdeSessionWithAThemePlugin);
 
-bool loaded(const char* library) {
-    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr) {
-        dlclose(handle);
-    }
-    return handle != nullptr;
-}
-
 TEST(QtThemePlugin, ThatAnswersToTheDesktopsThemeIsNotLoaded) {
     ASSERT_NE(QApplication::instance(), nullptr);
-    EXPECT_FALSE(loaded(STANDIN_THEME_PLUGIN));
+    EXPECT_FALSE(isLoaded(STANDIN_THEME_PLUGIN));
 }
 
 } // namespace

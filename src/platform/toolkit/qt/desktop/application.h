@@ -40,15 +40,21 @@ class QtApplication final : public Application {
     DesktopLook& look() { return *look_; }
 
   private:
-    // Qt sees the program's name and the theme chosen for the desktop only:
-    // no argument of the caller's reaches it as an option.
+    // Qt sees the program's name, the theme chosen for the desktop and the
+    // style only: no argument of the caller's reaches it as an option. The
+    // style is Qt's own Fusion on every desktop: Qt would otherwise load the
+    // style plugin its KDE theme, kdeglobals or QT_STYLE_OVERRIDE names (the
+    // Qt 6 Breeze style brings KDE Frameworks, Qt Quick and the network
+    // stack with it, GIO and curl among them).
     struct Arguments {
         Arguments();
-        int argc = 3;
+        int argc = 5;
         char name[15] = "tamsel-askpass";
         char themeOption[15] = "-platformtheme";
         std::string theme;
-        char* argv[4] = {name, themeOption, nullptr, nullptr};
+        char styleOption[7] = "-style";
+        char style[7] = "fusion";
+        char* argv[6] = {name, themeOption, nullptr, styleOption, style, nullptr};
     };
 
     Arguments arguments_;

@@ -108,14 +108,35 @@ ThemeFiles findIcon(const QString& theme, int size) {
 
 // A PNG read as PNG: left to guess, Qt's image reader would load every
 // image format plugin to ask each whether the file is its kind.
-std::optional<QIcon> pngIcon(const QString& file) {
+QPixmap pngPixmap(const QString& file) {
     QImageReader reader(file, "png");
     reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    return QPixmap::fromImage(reader.read());
+}
+
+std::optional<QIcon> pngIcon(const QString& file) {
+    const QPixmap pixmap = pngPixmap(file);
+    if (pixmap.isNull()) {
         return std::nullopt;
     }
-    return QIcon(QPixmap::fromImage(image));
+    return QIcon(pixmap);
+}
+
+// The style's information sign. Qt 6.7 and later draw it from PNGs in
+// their resources, which the style adds to the icon by their files, leaving
+// the format to guess; read here as PNG, they need no plugin. Earlier
+// versions have no such files and draw it from data in the code.
+QIcon informationSign(const QStyle& style) {
+    QIcon sign;
+    for (const int size : {16, 32, 128}) {
+        const QPixmap pixmap = pngPixmap(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/information-%1.png")
+                .arg(size));
+        if (!pixmap.isNull()) {
+            sign.addPixmap(pixmap);
+        }
+    }
+    return sign.isNull() ? style.standardIcon(QStyle::SP_MessageBoxInformation) : sign;
 }
 
 // The theme's password icon, else the style's information sign. Where no
@@ -138,7 +159,7 @@ QIcon passwordIcon(const QStyle& style, int size) {
             return QIcon(files.svg.file);
         }
     }
-    return style.standardIcon(QStyle::SP_MessageBoxInformation);
+    return informationSign(style);
 }
 
 } // namespace

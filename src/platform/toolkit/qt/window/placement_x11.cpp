@@ -160,8 +160,13 @@ void placeInTheMiddle(QWidget& window) {
         (screen != nullptr ? screen : QGuiApplication::primaryScreen())->availableGeometry();
     const int width = window.width() + frame.left + frame.right;
     const int height = window.height() + frame.top + frame.bottom;
-    // The frame's top left corner: the window manager puts it there.
-    window.move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+    // The window's own corner, inside the frame, where the window manager
+    // keeps it. Placed by the frame's corner, Qt would take off the frame as
+    // it last read it, which can be from before the window manager answered:
+    // none, so the window would sit a frame's width off the middle.
+    const QPoint corner(area.x() + (area.width() - width) / 2 + frame.left,
+                        area.y() + (area.height() - height) / 2 + frame.top);
+    window.setGeometry(QRect(corner, window.size()));
 }
 
 } // namespace platform::qt
