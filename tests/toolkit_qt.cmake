@@ -43,7 +43,7 @@ set_target_properties(standin_style_plugin PROPERTIES
 
 # The application made for KDE where that plugin is installed and named.
 tamsel_test(style_plugin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/style_plugin_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/style_plugin_test.cpp
     LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets ${CMAKE_DL_LIBS})
 target_compile_definitions(style_plugin_test PRIVATE
     STANDIN_PLUGINS="${TAMSEL_STANDIN_STYLES}"

@@ -2,8 +2,8 @@
 // style plugin in Qt's plugin path answers to the style that the session
 // names: the dialog keeps Qt's own Fusion style, and the plugin is never
 // loaded.
-#include "platform/startup_environment.h"
-#include "platform/toolkit.h"
+#include "platform/run/startup_environment.h"
+#include "platform/toolkit/toolkit.h"
 
 #include <QApplication>
 #include <QStyle>
