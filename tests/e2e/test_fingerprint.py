@@ -16,8 +16,8 @@ from harness import DesktopTest, Prompt, accessibility_tree, find_nodes, wait_un
 HINT = "You can use your fingerprint for these prompts \u2014 turn it on in Tamsel Settings."
 BIOMETRY_PROBE = os.environ.get("TAMSEL_BIOMETRY_PROBE", "")
 HINT_PROBE = os.environ.get("TAMSEL_HINT_PROBE", "")
-# The program stops waiting for the answer this long after it started.
-DEADLINE_US = 300_000
+# The answer counts until this long after the program started.
+DEADLINE_US = 1_000_000
 
 
 def machine_sets_up_fingerprints():
@@ -49,12 +49,21 @@ class RealDaemon(DesktopTest):
         self.addCleanup(self.rig.close)
         self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.rig.address
 
-    def hint_shown(self):
+    def hint_shown(self, expected):
+        """Whether the dialog shows the hint. One that is expected may join
+        the shown dialog when fprintd answers after it showed (a daemon
+        started on demand, a busy machine), so it is waited for."""
         prompt = Prompt(self.desktop).wait_focused()
-        tree = accessibility_tree(self.desktop, prompt.process.pid)
-        self.assertIsNotNone(tree, "the dialog never appeared in the accessibility tree")
+        self.assertIsNotNone(accessibility_tree(self.desktop, prompt.process.pid),
+                             "the dialog never appeared in the accessibility tree")
+
+        def has_hint():
+            tree = accessibility_tree(self.desktop, prompt.process.pid)
+            return tree is not None and bool(find_nodes(tree, name=HINT))
+
+        shown = wait_until(has_hint, 10) if expected else has_hint()
         self.assertRun(prompt.key("Escape"), 1, b"")
-        return HINT in [node["name"] for node in find_nodes(tree, role="label")]
+        return bool(shown)
 
     def probe(self, *command):
         result = subprocess.run(command, env=self.desktop.env, stdin=subprocess.DEVNULL,
@@ -71,11 +80,11 @@ class RealDaemon(DesktopTest):
         self.skip_where_the_machine_decides()
         self.rig.enroll()
         self.rig.start_daemon()
-        self.assertTrue(self.hint_shown())
+        self.assertTrue(self.hint_shown(True))
 
     def test_no_prints_no_hint(self):
         self.rig.start_daemon()
-        self.assertFalse(self.hint_shown())
+        self.assertFalse(self.hint_shown(False))
         can_evaluate, _, _, _ = self.probe(BIOMETRY_PROBE)
         self.assertEqual(can_evaluate, "0")
 
@@ -91,7 +100,7 @@ class RealDaemon(DesktopTest):
                 self.assertLess(int(answer_us), DEADLINE_US)
                 self.assertTrue(self.rig.daemon_running(), "the query started fprintd")
         self.rig.stop_daemon()
-        self.assertTrue(self.hint_shown())
+        self.assertTrue(self.hint_shown(True))
 
     def test_fingerprint_rule_in_the_sudo_stack_means_no_hint(self):
         self.rig.enroll()

@@ -537,15 +537,22 @@ class Frames(unittest.TestCase):
         prompt = self.start_prompt(env)
         tree = accessibility_tree(self.desktop, prompt.process.pid)
         self.assertIsNotNone(tree, "the dialog never showed")
-        window = tree["children"][0]
-        width, height = window["extents"][2:]
+
+        def window_size():
+            # Read anew with each picture: on a busy machine the first
+            # reading may come before the window's last layout.
+            nonlocal tree
+            tree = accessibility_tree(self.desktop, prompt.process.pid) or tree
+            return tuple(tree["children"][0]["extents"][2:])
+
         if self.compositor_draws_frames:
             def framed(box):
                 # A title bar above the window at least.
+                width, height = window_size()
                 return box[2] >= width and box[3] >= height + 20
             box = self.screen.wait_settled(before, framed)
         else:
-            box = self.screen.wait_settled(before, lambda box: box[2:] == (width, height))
+            box = self.screen.wait_settled(before, lambda box: box[2:] == window_size())
         self.assertIsNotNone(box, "the window never showed on the screen")
         return prompt, before, box, tree
 
