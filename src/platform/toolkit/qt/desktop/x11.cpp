@@ -1,5 +1,7 @@
 #include "platform/toolkit/qt/desktop/x11.h"
 
+#include "platform/toolkit/qt/desktop/xcb.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -9,24 +11,7 @@
 #include <memory>
 
 namespace platform::qt {
-namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const ReplyPointer<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-} // namespace
+namespace {} // namespace
 
 std::optional<bool> displayCapsLock() {
     xcb_connection_t* connection = x11Connection();
@@ -49,8 +34,9 @@ void setStartupId(WId window, const std::string& id) {
         return;
     }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
-                        atom(connection, "_NET_STARTUP_ID"), atom(connection, "UTF8_STRING"), 8,
-                        static_cast<uint32_t>(id.size()), id.data());
+                        atomNamed(connection, "_NET_STARTUP_ID"),
+                        atomNamed(connection, "UTF8_STRING"), 8, static_cast<uint32_t>(id.size()),
+                        id.data());
 }
 
 } // namespace platform::qt

@@ -1,5 +1,7 @@
 #include "platform/toolkit/qt/keys/keyboard_grab.h"
 
+#include "platform/toolkit/qt/desktop/xcb.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,17 +15,6 @@
 
 namespace platform::qt {
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply> ReplyPointer<Reply> owned(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
 
 xcb_window_t inputFocus(xcb_connection_t* connection) {
     const auto reply =
@@ -46,14 +37,6 @@ std::string windowClass(xcb_connection_t* connection, xcb_get_property_cookie_t 
     }
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-}
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
-    const auto reply = owned(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, false, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // True when the window still exists and its unmapping and end are now

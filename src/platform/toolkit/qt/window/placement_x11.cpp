@@ -1,5 +1,7 @@
 #include "platform/toolkit/qt/window/placement.h"
 
+#include "platform/toolkit/qt/desktop/xcb.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCursor>
 #include <QEventLoop>
@@ -26,23 +28,12 @@ namespace {
 // this, and the window is then placed as if it had no frame.
 constexpr std::chrono::milliseconds frameAnswerWait{100};
 
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
 struct FrameExtents {
     int left = 0;
     int right = 0;
     int top = 0;
     int bottom = 0;
 };
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    const ReplyPointer<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 ReplyPointer<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_window_t window,
                                                 xcb_atom_t name, xcb_atom_t type) {
@@ -52,14 +43,14 @@ ReplyPointer<xcb_get_property_reply_t> property(xcb_connection_t* connection, xc
 }
 
 bool managerRuns(xcb_connection_t* connection, xcb_window_t root) {
-    const auto check =
-        property(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    const auto check = property(connection, root, atomNamed(connection, "_NET_SUPPORTING_WM_CHECK"),
+                                XCB_ATOM_WINDOW);
     return check && xcb_get_property_value_length(check.get()) == 4;
 }
 
 bool managerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t wanted) {
     const auto supported =
-        property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+        property(connection, root, atomNamed(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (!supported || supported->format != 32) {
         return false;
     }
@@ -99,8 +90,8 @@ class ExtentsWatch final : public QAbstractNativeEventFilter {
 // runs that does not tell.
 std::optional<FrameExtents> frameExtents(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
     if (!managerRuns(connection, root)) {
         return FrameExtents{};
     }
@@ -131,11 +122,6 @@ std::optional<FrameExtents> frameExtents(xcb_connection_t* connection, xcb_windo
     std::array<uint32_t, 4> sides{};
     std::memcpy(sides.data(), xcb_get_property_value(reply.get()), sizeof sides);
     return FrameExtents{int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
-}
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
 }
 
 } // namespace
