@@ -2,7 +2,12 @@
 compositor draws its output into its X window, so the X server's pixels show
 the windows it placed. A window is found as the pixels that differ from a
 picture of the same screen taken before it showed, by more than the noise
-that mutter dithers its background with, anew in every frame."""
+that mutter dithers its background with, anew in every frame.
+
+The compositors draw their own cursor where they last saw the pointer, and
+on a busy machine that may still be where the X server started it when the
+picture before is taken: the window is the largest patch of changed pixels,
+and a cursor drawn elsewhere is a patch of its own."""
 
 import itertools
 import re
@@ -10,9 +15,6 @@ import subprocess
 
 from harness import wait_until
 
-# The pointer waits in the top left corner, where the nested compositors
-# draw their own cursor over their output: that corner is left out.
-POINTER_CORNER = 40
 NOISE = "6%"
 
 
@@ -32,20 +34,20 @@ class Screen:
         return path
 
     def changed_box(self, before, after):
-        """The bounding box (x, y, width, height) of the pixels that differ,
-        outside the pointer's corner; None where none does."""
-        corner = POINTER_CORNER - 1
+        """The bounding box (x, y, width, height) of the largest patch of
+        pixels that differ; None where none does."""
         found = subprocess.run(
             ["convert", before, after, "-compose", "difference", "-composite",
-             "-threshold", NOISE, "-fill", "black", "-draw", f"rectangle 0,0 {corner},{corner}",
-             "-format", "%@", "info:"],
+             "-threshold", NOISE, "-define", "connected-components:verbose=true",
+             "-connected-components", "8", "null:"],
             check=True, timeout=30, capture_output=True, text=True).stdout
-        size = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", found.strip())
-        if size is None:
-            return None
-        width, height, x, y = map(int, size.groups())
-        # An unchanged picture trims to a single pixel.
-        return None if (width, height) == (1, 1) else (x, y, width, height)
+        # "  1: 384x176+39+214 230.5,301.6 67224 srgb(255,255,255)", the
+        # colour spelt gray(255) or white by other versions.
+        patches = [(int(area), tuple(map(int, (x, y, width, height))))
+                   for width, height, x, y, area in re.findall(
+                       r"^\s*\d+: (\d+)x(\d+)\+(\d+)\+(\d+) \S+ (\d+) "
+                       r"(?:srgb\(255,255,255\)|gray\(255\)|white)$", found, re.MULTILINE)]
+        return max(patches)[1] if patches else None
 
     def wait_settled(self, before, check, timeout=30):
         """Waits until the changed box passes the check and stays the same

@@ -583,33 +583,52 @@ class Frames(unittest.TestCase):
         if self.compositor_draws_frames:
             self.skipTest("the compositor's own frame")
         prompt, before, box, _ = self.show()
-        x, y = box[0] + 30, box[1] + 8
-        self.desktop.xdotool("mousemove", "--sync", str(x), str(y))
+        start = (box[0] + 30, box[1] + 8)
+        self.desktop.xdotool("mousemove", "--sync", *map(str, start))
         self.desktop.xdotool("mousedown", "1")
         self.wait_moving(prompt)
+        # A busy client asks for the move late, and the compositor follows
+        # only the pointer's motion after that: the pointer creeps until the
+        # window follows it, then the whole drag.
+        creep = self.creep_until_following(before, box, start)
+        self.assertIsNotNone(creep, "the window did not follow the pointer")
         steps = 10
         for step in range(1, steps + 1):
-            self.desktop.xdotool("mousemove", "--sync", str(x + self.DRAG[0] * step // steps),
-                                 str(y + self.DRAG[1] * step // steps))
+            self.desktop.xdotool(
+                "mousemove", "--sync", *(str(start[i] + creep[i] + self.DRAG[i] * step // steps)
+                                         for i in (0, 1)))
         self.desktop.xdotool("mouseup", "1")
         self.screen.park_pointer()
         moved = self.screen.wait_settled(before, lambda found: found[:2] != box[:2])
         self.assertIsNotNone(moved, "the window did not move")
         self.assertEqual(moved[2:], box[2:], "the same window")
-        self.assertMovedBy(moved[0] - box[0], moved[1] - box[1])
+        self.assertMovedBy((moved[0] - box[0], moved[1] - box[1]), creep)
         prompt.process.send_signal(signal.SIGTERM)
         self.assertRun(prompt, 1, b"")
+
+    CREEP = (4, 3)
+
+    def creep_until_following(self, before, box, start):
+        """How far the pointer crept before the window was seen to follow it;
+        None where it never did."""
+        for step in range(1, 26):
+            creep = (self.CREEP[0] * step, self.CREEP[1] * step)
+            self.desktop.xdotool("mousemove", "--sync", str(start[0] + creep[0]),
+                                 str(start[1] + creep[1]))
+            found = self.screen.changed_box(before, self.screen.picture())
+            if found is not None and found[:2] != box[:2]:
+                return creep
+        return None
 
     def wait_moving(self, prompt):
         """Where the compositor's log shows the move starting, it waits for it."""
 
-    def assertMovedBy(self, dx, dy):
-        """Moved the pointer's way, most of the way: a compositor that starts
-        the move after the first steps misses those."""
-        self.assertGreaterEqual(dx, self.DRAG[0] // 2, f"moved by {dx}, {dy}")
-        self.assertGreaterEqual(dy, self.DRAG[1] // 2, f"moved by {dx}, {dy}")
-        self.assertLessEqual(dx, self.DRAG[0])
-        self.assertLessEqual(dy, self.DRAG[1])
+    def assertMovedBy(self, moved, creep):
+        """Moved the pointer's way by the whole drag, and by no more than the
+        pointer went: the creep before the window followed may be lost."""
+        for axis in (0, 1):
+            self.assertGreaterEqual(moved[axis], self.DRAG[axis], f"moved by {moved}")
+            self.assertLessEqual(moved[axis], self.DRAG[axis] + creep[axis], f"moved by {moved}")
 
     def test_its_close_button_cancels_as_the_window_managers_close_does(self):
         if self.compositor_draws_frames:
@@ -636,9 +655,9 @@ class FramesWeston(Frames):
     def wait_moving(self, prompt):
         prompt.wait_for([r"rq xdg_toplevel@\d+\.move\("], "the window was not moved", 30)
 
-    def assertMovedBy(self, dx, dy):
+    def assertMovedBy(self, moved, creep):
         # The move started before the pointer did: the whole way.
-        self.assertEqual((dx, dy), self.DRAG)
+        self.assertEqual(moved, (self.DRAG[0] + creep[0], self.DRAG[1] + creep[1]))
 
 
 class NestedFrames(Frames):
