@@ -41,10 +41,11 @@ struct Pick {
     }
 };
 
-// The icon's files in one icon theme, by format.
+// The icon's files in one icon theme, by format, and the themes it inherits.
 struct ThemeFiles {
     Pick png;
     Pick svg;
+    QStringList inherited;
 
     bool empty() const { return png.file.isEmpty() && svg.file.isEmpty(); }
 };
@@ -52,7 +53,7 @@ struct ThemeFiles {
 // Looks the icon up in the theme by its index, as the icon theme rules
 // have it: the directories of one scale that its index lists, under every
 // search path that holds the theme; the themes it inherits come after.
-ThemeFiles filesInTheme(const QString& theme, int size, QStringList& inherited) {
+ThemeFiles filesInTheme(const QString& theme, int size) {
     ThemeFiles files;
     const QStringList roots = QIcon::themeSearchPaths();
     for (const QString& root : roots) {
@@ -61,7 +62,7 @@ ThemeFiles filesInTheme(const QString& theme, int size, QStringList& inherited) 
             continue;
         }
         const QSettings settings(index, QSettings::IniFormat);
-        inherited += settings.value(QStringLiteral("Icon Theme/Inherits")).toStringList();
+        files.inherited += settings.value(QStringLiteral("Icon Theme/Inherits")).toStringList();
         for (const QString& directory :
              settings.value(QStringLiteral("Icon Theme/Directories")).toStringList()) {
             if (settings.value(directory + QStringLiteral("/Scale"), 1).toInt() != 1) {
@@ -80,7 +81,7 @@ ThemeFiles filesInTheme(const QString& theme, int size, QStringList& inherited) 
             }
         }
     }
-    inherited.removeDuplicates();
+    files.inherited.removeDuplicates();
     return files;
 }
 
@@ -91,19 +92,17 @@ ThemeFiles findIcon(const QString& theme, int size) {
         if (themes[i] == fallbackTheme) {
             continue;
         }
-        QStringList inherited;
-        const ThemeFiles files = filesInTheme(themes[i], size, inherited);
+        const ThemeFiles files = filesInTheme(themes[i], size);
         if (!files.empty()) {
             return files;
         }
-        for (const QString& parent : inherited) {
+        for (const QString& parent : files.inherited) {
             if (!themes.contains(parent)) {
                 themes.append(parent);
             }
         }
     }
-    QStringList none;
-    return filesInTheme(fallbackTheme, size, none);
+    return filesInTheme(fallbackTheme, size);
 }
 
 // A PNG read as PNG: left to guess, Qt's image reader would load every
