@@ -192,7 +192,8 @@ class Desktop:
     def start_fingerprint_service(self, finger="right-index-finger", behaviour=()):
         """A private "system" bus with a stand-in fprintd that has a finger
         enrolled for the user running the program; behaviour: more of the
-        stand-in's arguments ("delay=200")."""
+        stand-in's arguments ("delay=200"; "delay=line": a line written to
+        its standard input lets the answer go)."""
         bus, address = start_with_address(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env)
         self.processes.append(bus)
@@ -200,7 +201,7 @@ class Desktop:
         user = pwd.getpwuid(os.getuid()).pw_name
         service = subprocess.Popen([FPRINT_STAND_IN, f"enrolled={user}:{finger}", *behaviour],
                                    env=self.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, text=True)
         self.processes.append(service)
         if service.stdout.readline().strip() != "ready":

@@ -120,8 +120,8 @@ class RealDaemon(DesktopTest):
 
 class LateAnswer(DesktopTest):
     """The dialog shows without waiting for the fingerprint service. A
-    stand-in that answers 200 ms after it is asked (a daemon starting cold)
-    answers once the dialog shows: the hint joins it, the window grows, and
+    stand-in that answers only once the dialog shows (as a daemon starting
+    cold may): the hint joins it, the window grows, and
     the focus and what was typed stay. One that never answers changes
     nothing, also once the program has given up on it."""
 
@@ -151,10 +151,12 @@ class LateAnswer(DesktopTest):
         self.assertIn("focused", field["states"])
 
     def test_a_slow_service_adds_the_hint_to_the_shown_dialog(self):
-        self.desktop.start_fingerprint_service(behaviour=("delay=200",))
+        service = self.desktop.start_fingerprint_service(behaviour=("delay=line",))
         prompt = Prompt(self.desktop).wait_focused()
         first = self.height()
         prompt.type("ab")
+        service.stdin.write("answer\n")
+        service.stdin.flush()
         self.assertTrue(wait_until(lambda: self.height() > first), "the window never grew")
         self.assertTrue(wait_until(lambda: self.hint_shown(prompt)), "the hint never came")
         self.assert_field_focused(prompt)
@@ -162,15 +164,20 @@ class LateAnswer(DesktopTest):
 
     def test_an_answer_as_the_window_shows_leaves_the_typing_alone(self):
         # The answer races the window's showing and the first keys: each
-        # delay a few times, typed into at once, as a quick user does.
-        for delay in (0, 30, 60, 90, 120):
-            service = self.desktop.start_fingerprint_service(behaviour=(f"delay={delay}",))
-            for run in range(3):
-                with self.subTest(delay=delay, run=run):
-                    prompt = Prompt(self.desktop).wait_focused()
-                    self.assertRun(prompt.type("pass").key("Return"), 0, b"pass\n")
-            service.terminate()
-            service.wait()
+        # delay a few times, typed into at once, as a quick user does. With
+        # a window manager the dialog asks it for its frame before it shows,
+        # and the answer may come while it waits.
+        for manager in ("none", "openbox"):
+            if manager == "openbox":
+                self.desktop.start_window_manager()
+            for delay in (0, 30, 60, 90, 120):
+                service = self.desktop.start_fingerprint_service(behaviour=(f"delay={delay}",))
+                for run in range(3):
+                    with self.subTest(manager=manager, delay=delay, run=run):
+                        prompt = Prompt(self.desktop).wait_focused()
+                        self.assertRun(prompt.type("pass").key("Return"), 0, b"pass\n")
+                service.terminate()
+                service.wait()
 
     def test_a_hung_service_changes_nothing(self):
         service = self.desktop.start_fingerprint_service(behaviour=("default-device=silent",))

@@ -220,9 +220,11 @@ class OrcaSpeaks(DesktopTest):
             self.skipTest("Orca is not installed")
         if os.path.exists("/etc/pam.d/sudo_local"):
             self.skipTest("this machine has a sudo_local of its own")
-        self.desktop.start_fingerprint_service(behaviour=("delay=200",))
+        service = self.desktop.start_fingerprint_service(behaviour=("delay=line",))
         orca = Orca(self.desktop)
         prompt = Prompt(self.desktop).wait_focused()
+        service.stdin.write("answer\n")
+        service.stdin.flush()
         heard = wait_until(lambda: any(HINT in text for text in orca.said())
                            and self.FIELD in orca.said(), 20)
         said = orca.said()

@@ -145,10 +145,12 @@ class NestedWeston(WestonTest):
     def test_a_late_hint_grows_the_window_and_leaves_the_typing_alone(self):
         if os.path.exists("/etc/pam.d/sudo_local"):
             self.skipTest("this machine has a sudo_local of its own")
-        self.desktop.start_fingerprint_service(behaviour=("delay=200",))
+        service = self.desktop.start_fingerprint_service(behaviour=("delay=line",))
         self.weston.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.desktop.env["DBUS_SYSTEM_BUS_ADDRESS"]
         prompt = WaylandPrompt(self.weston).wait_focused()
         prompt.type("ab")
+        service.stdin.write("answer\n")
+        service.stdin.flush()
         # Qt gives the fixed-size window's size as its minimum, then a taller one.
         sized = r"rq xdg_toplevel@\d+\.set_min_size\((\d+), (\d+)\)"
         taller = r"rq xdg_toplevel@\d+\.set_min_size\({0}, (?!{1}\))\d+\)"

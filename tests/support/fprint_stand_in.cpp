@@ -9,6 +9,8 @@
 //   delay=MS                   GetDefaultDevice is answered MS milliseconds
 //                              after it came, as by a daemon that starts
 //                              cold and probes its reader first
+//   delay=line                 GetDefaultDevice is answered once a line
+//                              comes on standard input: when the test says
 //
 // A user without prints gets NoEnrolledPrints, as from fprintd. The line
 // "ready" on standard output says that the service name is owned, and the
@@ -22,11 +24,15 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QMap>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <pwd.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,7 @@ struct Behaviour {
     QString defaultDevice = QStringLiteral("answer");
     QString list = QStringLiteral("answer");
     int delay = 0;
+    bool answerOnLine = false;
 };
 
 Behaviour behaviourFrom(const QStringList& arguments) {
@@ -54,6 +61,7 @@ Behaviour behaviourFrom(const QStringList& arguments) {
         } else if (key == QLatin1String("list")) {
             behaviour.list = value;
         } else if (key == QLatin1String("delay")) {
+            behaviour.answerOnLine = value == QLatin1String("line");
             behaviour.delay = value.toInt();
         }
     }
@@ -76,6 +84,10 @@ class FprintObjects final : public QDBusVirtualObject {
 
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override {
         if (isCall(call, managerPath, "Manager.GetDefaultDevice")) {
+            if (behaviour_.answerOnLine) {
+                held_.push_back({connection, defaultDevice(call)});
+                return true;
+            }
             return answer(connection, behaviour_.defaultDevice, call, defaultDevice(call),
                           behaviour_.delay);
         }
@@ -83,6 +95,14 @@ class FprintObjects final : public QDBusVirtualObject {
             return answer(connection, behaviour_.list, call, enrolledFingers(call, connection));
         }
         return false;
+    }
+
+    // The held answers go out, on the test's word.
+    void sendHeld() {
+        for (const auto& [connection, reply] : held_) {
+            QDBusConnection(connection).send(reply);
+        }
+        held_.clear();
     }
 
   private:
@@ -146,6 +166,7 @@ class FprintObjects final : public QDBusVirtualObject {
     }
 
     Behaviour behaviour_;
+    std::vector<std::pair<QDBusConnection, QDBusMessage>> held_;
 };
 
 } // namespace
@@ -159,6 +180,15 @@ int main(int argc, char** argv) {
         !bus.registerService(QStringLiteral("net.reactivated.Fprint"))) {
         return 1;
     }
+    QSocketNotifier lines(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&lines, &QSocketNotifier::activated, &objects, [&objects, &lines] {
+        char buffer[64];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            lines.setEnabled(false);
+            return;
+        }
+        objects.sendHeld();
+    });
     std::puts("ready");
     std::fflush(stdout);
     return QCoreApplication::exec();

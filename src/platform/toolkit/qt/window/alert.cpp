@@ -149,11 +149,15 @@ std::shared_ptr<Button> QtAlert::addButtonWithTitle(const std::string& title) {
     return std::make_shared<Button>();
 }
 
+// A view may take the field in while the window is not shown yet but the
+// field was given the focus already: runModal waits for the window manager's
+// answer about the frame in an event loop, where a late hint can join.
 void QtAlert::setAccessoryView(std::shared_ptr<View> view) {
     if (dialog_->isVisible()) {
         replaceShownAccessory(std::move(view));
     } else {
         placeAccessory(std::move(view));
+        keepFocus();
     }
 }
 
@@ -179,10 +183,7 @@ void QtAlert::replaceShownAccessory(std::shared_ptr<View> view) {
         dialog_->accessory->widget().show();
         fitTexts();
         dialog_->column.activate();
-        QWidget* focus = focusToKeep();
-        if (focus != nullptr && focus->isVisible()) {
-            focus->setFocus(Qt::OtherFocusReason);
-        }
+        keepFocus();
     }
     describeAlert(*dialog_, informativeText_);
 }
@@ -235,6 +236,14 @@ QWidget* QtAlert::focusToKeep() const {
     }
     const std::shared_ptr<View> responder = firstResponder_.lock();
     return responder ? &widgetOf(responder) : nullptr;
+}
+
+// Taking the field into a stack took the focus from it, shown or not.
+void QtAlert::keepFocus() {
+    QWidget* focus = focusToKeep();
+    if (focus != nullptr && focus->isVisibleTo(dialog_.get())) {
+        focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // A button answers at once, leaving the window as it is (see ~QtAlert).

@@ -88,6 +88,7 @@ class QtAlert final : public Alert, public std::enable_shared_from_this<QtAlert>
     void placeAccessory(std::shared_ptr<View> view);
     void replaceShownAccessory(std::shared_ptr<View> view);
     QWidget* focusToKeep() const;
+    void keepFocus();
 
     std::unique_ptr<AlertDialog> dialog_ = std::make_unique<AlertDialog>();
     WindowFront front_{*dialog_};
