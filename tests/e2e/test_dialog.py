@@ -259,11 +259,16 @@ class DesktopEntry(DesktopTest):
 
 class Placement(DesktopTest):
     """Where the dialog opens on X11: its frame's middle is the middle of the
-    monitor the pointer is on (two side by side here), whether the window
-    manager tells the frame's size beforehand (openbox), places the window
-    itself (kwin_x11, which cannot tell) or none runs."""
+    monitor the pointer is on (two side by side here), where the window
+    manager tells the frame's size beforehand (openbox) or none runs. One
+    that cannot tell (kwin_x11) is left to place it by its own rule: kwin
+    knows the monitors by the X server's outputs, and Xvfb's one output
+    holds both monitors made here, so kwin centres the dialog on the whole
+    screen, where a dialog that placed itself would not be."""
 
     MONITORS = {"left": (0, 0, 512, 768), "right": (512, 0, 512, 768)}
+    # The desktop's screen, which the two share.
+    SCREEN_MIDDLE = (512, 384)
 
     def setUp(self):
         super().setUp()
@@ -272,18 +277,33 @@ class Placement(DesktopTest):
                             f"{width}/{width // 4}x{height}/{height // 4}+{x}+{y}", "none"],
                            env=self.desktop.env, check=True, capture_output=True, timeout=30)
 
-    def start_window_manager(self, command):
-        manager = subprocess.Popen(command, env=self.desktop.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def start_window_manager(self, command, name):
+        """Starts the window manager, in place of the one before, and waits
+        until it names itself on the root window."""
+        manager = subprocess.Popen([*command, "--replace"], env=self.desktop.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
         self.desktop.processes.append(manager)
+        self.assertTrue(wait_until(lambda: self.window_manager_name() == name, 60),
+                        f"{command[0]} did not start")
+        return manager
 
-        def running():
-            shown = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                   env=self.desktop.env, capture_output=True, text=True,
-                                   timeout=30)
-            return "window id" in shown.stdout
-
-        self.assertTrue(wait_until(running, 60), f"{command[0]} did not start")
+    def window_manager_name(self):
+        from Xlib import X, display as xdisplay
+        x = xdisplay.Display(self.desktop.display)
+        try:
+            root = x.screen().root
+            check = root.get_full_property(x.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                           X.AnyPropertyType)
+            if check is None:
+                return None
+            window = x.create_resource_object("window", check.value[0])
+            named = window.get_full_property(x.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
+            return None if named is None else named.value.decode()
+        except Exception:  # a check window of a manager going away
+            return None
+        finally:
+            x.close()
 
     def frame_middle(self, window_id):
         """The middle of the window with the frame round it, in the root's coordinates."""
@@ -301,16 +321,18 @@ class Placement(DesktopTest):
             x.close()
 
     def test_the_frame_is_in_the_middle_of_the_pointers_monitor(self):
-        managers = {"no window manager": None, "openbox": ["openbox"], "kwin_x11": ["kwin_x11"]}
-        for name, command in managers.items():
-            if command:
-                self.start_window_manager(command)
+        # The window manager, and whether it places the dialog on the whole screen.
+        managers = {"no window manager": (None, False), "openbox": ((["openbox"], "Openbox"), False),
+                    "kwin_x11": ((["kwin_x11"], "KWin"), True)}
+        for name, (manager, on_the_screen) in managers.items():
+            if manager:
+                self.start_window_manager(*manager)
             for monitor, (x, y, width, height) in self.MONITORS.items():
                 with self.subTest(manager=name, monitor=monitor):
                     self.desktop.xdotool("mousemove", "--sync", str(x + 20), str(y + 20))
                     prompt = Prompt(self.desktop).wait_focused()
                     window = prompt.window()
-                    middle = (x + width / 2, y + height / 2)
+                    middle = self.SCREEN_MIDDLE if on_the_screen else (x + width / 2, y + height / 2)
                     # Once the window manager has framed it.
                     wait_until(lambda: self.frame_middle(window) == middle, 10)
                     found = self.frame_middle(window)
