@@ -15,7 +15,7 @@ tamsel_test(palette_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/palette_test.cpp
     LIBRARIES tamsel_toolkit_qt Qt6::Gui)
 
-# A theme plugin that answers to "kde", in a plugin folder of its own.
+# A theme plugin that answers to "kde", in a plugin folder of the tests' own.
 set(TAMSEL_STANDIN_PLUGINS ${PROJECT_BINARY_DIR}/tests/standin-plugins)
 add_library(standin_theme_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/support/standin_theme_plugin.cpp)
 target_link_libraries(standin_theme_plugin PRIVATE tamsel_build_flags Qt6::Core)
@@ -25,30 +25,21 @@ target_compile_definitions(palette_test PRIVATE
     STANDIN_THEME_FOLDER="${TAMSEL_STANDIN_PLUGINS}/platformthemes")
 add_dependencies(palette_test standin_theme_plugin)
 
-# The application made for KDE where such a plugin is installed.
-tamsel_test(theme_plugin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/theme_plugin_test.cpp
-    LIBRARIES tamsel_toolkit_qt tamsel_foundation tamsel_run Qt6::Widgets ${CMAKE_DL_LIBS})
-target_compile_definitions(theme_plugin_test PRIVATE
-    STANDIN_PLUGINS="${TAMSEL_STANDIN_PLUGINS}"
-    STANDIN_THEME_PLUGIN="$<TARGET_FILE:standin_theme_plugin>")
-add_dependencies(theme_plugin_test standin_theme_plugin)
-
-# A style plugin that answers to "Breeze", in a plugin folder of its own.
-set(TAMSEL_STANDIN_STYLES ${PROJECT_BINARY_DIR}/tests/standin-style-plugins)
+# A style plugin that answers to "Breeze", in the same plugin folder.
 add_library(standin_style_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/support/standin_style_plugin.cpp)
 target_link_libraries(standin_style_plugin PRIVATE tamsel_build_flags Qt6::Widgets)
 set_target_properties(standin_style_plugin PROPERTIES
-    AUTOMOC ON LIBRARY_OUTPUT_DIRECTORY ${TAMSEL_STANDIN_STYLES}/styles)
+    AUTOMOC ON LIBRARY_OUTPUT_DIRECTORY ${TAMSEL_STANDIN_PLUGINS}/styles)
 
-# The application made for KDE where that plugin is installed and named.
-tamsel_test(style_plugin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/style_plugin_test.cpp
-    LIBRARIES tamsel_toolkit_qt tamsel_foundation Qt6::Widgets ${CMAKE_DL_LIBS})
-target_compile_definitions(style_plugin_test PRIVATE
-    STANDIN_PLUGINS="${TAMSEL_STANDIN_STYLES}"
+# The application made for KDE where both plugins are installed.
+tamsel_test(kde_plugins_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/toolkit/kde_plugins_test.cpp
+    LIBRARIES tamsel_toolkit_qt tamsel_foundation tamsel_run Qt6::Widgets ${CMAKE_DL_LIBS})
+target_compile_definitions(kde_plugins_test PRIVATE
+    STANDIN_PLUGINS="${TAMSEL_STANDIN_PLUGINS}"
+    STANDIN_THEME_PLUGIN="$<TARGET_FILE:standin_theme_plugin>"
     STANDIN_STYLE_PLUGIN="$<TARGET_FILE:standin_style_plugin>")
-add_dependencies(style_plugin_test standin_style_plugin)
+add_dependencies(kde_plugins_test standin_theme_plugin standin_style_plugin)
 
 # The dialog's own title bar, for Wayland compositors that draw no frames.
 tamsel_test(title_bar_test

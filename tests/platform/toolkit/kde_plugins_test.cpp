@@ -1,7 +1,8 @@
-// The application made as the program makes it, for a KDE session, where a
-// style plugin in Qt's plugin path answers to the style that the session
-// names: the dialog keeps Qt's own Fusion style, and the plugin is never
-// loaded.
+// The application made as the program makes it, for a KDE session, where
+// plugins in Qt's plugin path answer to what the session names: a theme
+// plugin to the name of Qt's built-in KDE theme, a style plugin to the
+// session's style. Neither is ever loaded, by Qt nor while the theme is
+// chosen, and the dialog keeps Qt's own Fusion style.
 #include "platform/run/startup_environment.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-class KdeSessionWithAStylePlugin : public testing::Environment {
+class KdeSessionWithPlugins : public testing::Environment {
   public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -30,7 +31,12 @@ class KdeSessionWithAStylePlugin : public testing::Environment {
 };
 
 [[maybe_unused]] const auto* const kdeSession =
-    testing::AddGlobalTestEnvironment(new KdeSessionWithAStylePlugin);
+    testing::AddGlobalTestEnvironment(new KdeSessionWithPlugins);
+
+TEST(QtThemePlugin, ThatAnswersToTheDesktopsThemeIsNotLoaded) {
+    ASSERT_NE(QApplication::instance(), nullptr);
+    EXPECT_FALSE(isLoaded(STANDIN_THEME_PLUGIN));
+}
 
 TEST(QtStylePlugin, ThatAnswersToTheSessionsStyleIsNotLoaded) {
     ASSERT_NE(QApplication::instance(), nullptr);
